@@ -1,0 +1,12 @@
+#pragma once
+
+class QLineEdit;
+class QString;
+
+// The letters of a text in capitals, Latin and Cyrillic alike, under the user's locale.
+QString toCapitals(const QString& text);
+
+// Makes an edit turn every letter typed into it into a capital. Texts that the program
+// itself puts into the edit (a configuration, a reply of the board) stay as they are.
+void setCapitals(QLineEdit* edit);
+bool hasCapitals(const QLineEdit* edit);

@@ -1,0 +1,35 @@
+#include "app/dialogs.h"
+
+#include "link/port_settings_dialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Dialogs* installed = nullptr;
+
+void showBox(QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+} // namespace
+
+Dialogs& Dialogs::current() {
+    static WidgetDialogs real;
+    return installed ? *installed : real;
+}
+
+void Dialogs::install(Dialogs* dialogs) { installed = dialogs; }
+
+void WidgetDialogs::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+
+void WidgetDialogs::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+
+bool WidgetDialogs::editPortSettings(PortSettings& settings) {
+    PortSettingsDialog dialog(settings, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.chosenSettings();
+    return true;
+}

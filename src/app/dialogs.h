@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+struct PortSettings;
+
+// Every modal box and dialog of the program goes through here, so that tests can record
+// what would be shown instead of blocking on it.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The plain message box: the application's title, the text and OK, no icon.
+    virtual void showMessage(const QString& text) = 0;
+    // The error display's box: the application's title, an error icon, the text and OK.
+    virtual void showError(const QString& text) = 0;
+    // The port settings dialog, preselected with the given settings. On OK the settings
+    // take over the dialog's choices and the result is true; Cancel changes nothing.
+    virtual bool editPortSettings(PortSettings& settings) = 0;
+
+    static Dialogs& current();
+    // Installs a replacement (tests); nullptr puts the real boxes back.
+    static void install(Dialogs* dialogs);
+};
+
+// The real boxes and dialog, on Qt Widgets.
+class WidgetDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
+    bool editPortSettings(PortSettings& settings) override;
+};

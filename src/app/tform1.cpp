@@ -1,0 +1,61 @@
+#include "app/tform1.h"
+
+#include "app/dialogs.h"
+#include "app/error_display.h"
+#include "app/exchange_log_view.h"
+#include "link/cp1251.h"
+#include "link/packet_collector.h"
+#include "link/serial_port_link.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
+    buildLayout();
+
+    ComPort1 = port ? port : new SerialPortLink;
+    ComPort1->setParent(this);
+    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    ComDataPacket1 = new PacketCollector(200, this);
+    ComDataPacket1->setObjectName(QStringLiteral("ComDataPacket1"));
+
+    auto makeTimer = [this](const char* name, int periodMs) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setInterval(periodMs);
+        return timer;
+    };
+    Timer1 = makeTimer("Timer1", 100);
+    Timer2 = makeTimer("Timer2", 200);
+    Timer3 = makeTimer("Timer3", 200);
+    Timer4 = makeTimer("Timer4", 200);
+
+    wireLink();
+    wireConfig();
+    wireConsole();
+    wireMemory();
+    wireMonitor();
+
+    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4})
+        timer->start();
+
+    fillConfigurationList();
+    Button1->setFocus();
+    Form1 = this;
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::runGuarded(const std::function<void()>& handler) { runHandler(handler); }
+
+void TForm1::showNotConnectedWarning() {
+    Dialogs::current().showMessage(QStringLiteral(
+        "USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
+}
+
+void TForm1::appendLog(const QByteArray& reply) { Memo1->appendLine(fromCp1251(reply)); }

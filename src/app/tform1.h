@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QChartView;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class ExchangeLogView;
+class ExchangePort;
+class PacketCollector;
+class StairsLineSeries;
+
+// The configurator's one window. Its controls keep the names they have in the board's
+// documentation and the engineers' notes (Button2, Edit19, ...), and its handlers are named
+// control plus event. Each handler is defined in the folder of the subsystem that owns it.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // The window owns the port; without one it opens the real serial port.
+    explicit TForm1(ExchangePort* port = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Window-wide variables ----
+    int MonitorTickCount = 0;
+    QString SavedMaxCurrentCommand;
+    bool MaxCurrentOverrideActive = true;
+
+    // ---- Group A: port buttons ----
+    QFrame* Panel2;
+    QPushButton* Button2;
+    QPushButton* Button1;
+
+    // ---- Group B: link and version strip ----
+    QFrame* Panel3;
+    QPushButton* Button4;
+    QCheckBox* CheckBox1;
+    QPushButton* Button6;
+    QPushButton* Button11;
+    QLabel* Label12;
+    QLabel* StaticText14;
+
+    // ---- Group C: Flash ROM strip ----
+    QFrame* Panel4;
+    QLabel* Label11;
+    QLabel* Label20;
+    QPushButton* Button10;
+
+    // ---- Group D: configurations column ----
+    QFrame* Panel1;
+    QLabel* Label6;
+    QComboBox* ComboBox1;
+    QPushButton* Button34;
+    QLabel* Label5;
+    QLineEdit* Edit2;
+    QPushButton* Button5;
+    QPushButton* Button35;
+    QLabel* StaticText12;
+    QLabel* StaticText13;
+
+    // ---- Group E: command table and test window ----
+    QFrame* Panel5;
+    QFrame* Panel6;
+    QLabel* Label7;
+    QLabel* Label2;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label14;
+    QLabel* Label21;
+    QCheckBox* CheckBox12;
+    QLabel* StaticText11;
+    QCheckBox* CheckBox2;
+    QPushButton* Button33;
+    QLabel* StaticText10;
+    // Row captions, rows 1 to 9.
+    QLabel *StaticText1, *StaticText2, *StaticText3, *StaticText4, *StaticText5, *StaticText6,
+        *StaticText7, *StaticText8, *StaticText9;
+    // Command edits, rows 1 to 9.
+    QLineEdit *Edit1, *Edit4, *Edit3, *Edit7, *Edit17, *Edit8, *Edit18, *Edit19, *Edit26;
+    // Reply edits (column " Ок!"), rows 1 to 9.
+    QLineEdit *Edit5, *Edit9, *Edit10, *Edit20, *Edit11, *Edit12, *Edit21, *Edit22, *Edit27;
+    // Err edits (column "Err!"), rows 1 to 9.
+    QLineEdit *Edit6, *Edit13, *Edit14, *Edit15, *Edit16, *Edit23, *Edit24, *Edit25, *Edit28;
+    // Cycle checkboxes, rows 1 to 9.
+    QCheckBox *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
+        *CheckBox9, *CheckBox10, *CheckBox11;
+    // Interval edits, rows 1 to 9.
+    QLineEdit *Edit29, *Edit32, *Edit33, *Edit34, *Edit35, *Edit30, *Edit31, *Edit36, *Edit37;
+    // Send buttons, rows 1 to 9.
+    QPushButton *BitBtn2, *BitBtn8, *BitBtn7, *BitBtn6, *BitBtn5, *BitBtn3, *BitBtn4, *BitBtn9,
+        *BitBtn10;
+
+    // ---- Group F: monitor column ----
+    QLabel* Label13;
+    ExchangeLogView* Memo1;
+    QLabel* Label17;
+    QLabel* Label15;
+    QLabel* Label16;
+    QLabel* Label18;
+    QLabel* Label22;
+    QLabel* Label23;
+    QChartView* Chart1;
+    StairsLineSeries* Series1 = nullptr; // "Current", red
+    StairsLineSeries* Series2 = nullptr; // "Hz", yellow
+    StairsLineSeries* Series3 = nullptr; // "RPM", lime
+    QCheckBox* CheckBox13;
+    QPushButton* Button7;
+    QPushButton* Button3;
+    QPushButton* Button8;
+    QPushButton* Button9;
+    QLabel* Label26;
+    QLabel* Label27;
+
+    // ---- Group G: components without a place on the screen ----
+    QTimer* Timer1;
+    QTimer* Timer2;
+    QTimer* Timer3;
+    QTimer* Timer4;
+    ExchangePort* ComPort1;
+    PacketCollector* ComDataPacket1;
+
+    // ---- Controller link (src/link) ----
+    void Button2Click();
+    void Button1Click();
+    void ComDataPacket1Packet(const QByteArray& packet);
+    void Button11Click();
+    void Button4Click();
+
+    // ---- Configurations (src/config) ----
+    void ComboBox1Enter();
+    void ComboBox1Click();
+    void ComboBox1Select();
+    void ComboBox1DblClick();
+    void ComboBox1KeyDown();
+    void ComboBox1KeyPress();
+    void Button34Click();
+    void Button5Click();
+    void Button35Click();
+
+    // ---- Command console (src/console) ----
+    void Edit1Click();
+    void Edit1Enter();
+    void Edit1Exit();
+    void Edit4Click();
+    void Edit4Enter();
+    void Edit4Exit();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+
+    // ---- Controller memory (src/memory) ----
+    void Button10Click();
+    void Button33Click();
+    void Button6Click();
+
+    // ---- Live monitor (src/monitor) and the periodic tick (src/app) ----
+    void Button8Click();
+    void Button9Click();
+    void Button3Click();
+    void Button7Click();
+    void Timer1Timer();
+
+    // ---- Shared by the board operations ----
+    // The message box that every board operation shows instead of its work while the
+    // port is closed.
+    void showNotConnectedWarning();
+    // Appends one line to the exchange log: a reply of the board exactly as read.
+    void appendLog(const QByteArray& reply);
+
+private:
+    void buildLayout();
+    void setupChart();        // src/monitor
+    void fillConfigurationList(); // start-up fill, src/config
+
+    // Binds control events to handlers; each subsystem binds its own.
+    void wireLink();
+    void wireConfig();
+    void wireConsole();
+    void wireMemory();
+    void wireMonitor();
+
+    // Connects a signal to a handler through the error display.
+    template <typename Sender, typename Signal>
+    void bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { runGuarded([&] { (this->*handler)(); }); });
+    }
+    static void runGuarded(const std::function<void()>& handler);
+};
+
+// The one instance of the window, set while it exists.
+extern TForm1* Form1;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+
+// The named colours of the window as the board's engineers specified them. Hot-light blue
+// is the Windows hot-track system colour in its default scheme.
+namespace WinColor {
+inline const QColor lime{0, 255, 0};
+inline const QColor green{0, 128, 0};
+inline const QColor navy{0, 0, 128};
+inline const QColor teal{0, 128, 128};
+inline const QColor skyBlue{166, 202, 240};
+inline const QColor yellow{255, 255, 0};
+inline const QColor red{255, 0, 0};
+inline const QColor white{255, 255, 255};
+inline const QColor black{0, 0, 0};
+inline const QColor blue{0, 0, 255};
+inline const QColor hotLight{0, 102, 204};
+} // namespace WinColor

@@ -1,0 +1,67 @@
+// Opening and closing the board's port, the firmware version and the link-check byte.
+
+#include "app/dialogs.h"
+#include "app/error_display.h"
+#include "app/exchange_log_view.h"
+#include "app/tform1.h"
+#include "link/cp1251.h"
+#include "link/exchange_port.h"
+#include "link/packet_collector.h"
+#include "link/version_reply.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+void TForm1::wireLink() {
+    bind(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    bind(Button11, &QPushButton::clicked, &TForm1::Button11Click);
+    bind(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    connect(ComPort1, &ExchangePort::unreadInput, ComDataPacket1, &PacketCollector::append);
+    connect(ComDataPacket1, &PacketCollector::packet, this,
+            [this](const QByteArray& packet) { runGuarded([&] { ComDataPacket1Packet(packet); }); });
+    // A vanished adapter closes the port the way the close button does, and says so once.
+    connect(ComPort1, &ExchangePort::deviceLost, this,
+            [this] { runGuarded([this] { Button1Click(); }); });
+    connect(ComPort1, &ExchangePort::errorWhileIdle, this, &showErrorDisplay);
+}
+
+void TForm1::Button2Click() {
+    PortSettings settings = ComPort1->settings();
+    if (Dialogs::current().editPortSettings(settings))
+        ComPort1->setSettings(settings);
+    ComPort1->open();
+    Button11Click();
+    Button2->setEnabled(false);
+    Button1->setEnabled(true);
+}
+
+void TForm1::Button1Click() {
+    for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox9, CheckBox10})
+        box->setChecked(false);
+    StaticText14->setText(QStringLiteral("Версия прошивки"));
+    ComPort1->close();
+    Button2->setEnabled(true);
+    Button1->setEnabled(false);
+}
+
+// Unread input has no reader: the board's chatter between requests is dropped here.
+void TForm1::ComDataPacket1Packet(const QByteArray&) {}
+
+void TForm1::Button11Click() {
+    ComPort1->writeText(QStringLiteral("TC"));
+    const std::optional<QString> version = versionText(fromCp1251(ComPort1->read(256)));
+    if (!version)
+        return;
+    StaticText14->setText(*version);
+    Memo1->appendLine(*version);
+}
+
+void TForm1::Button4Click() {
+    if (!ComPort1->connected()) {
+        showNotConnectedWarning();
+        return;
+    }
+    ComPort1->writeBytes(QByteArrayLiteral("1"));
+}

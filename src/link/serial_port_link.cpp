@@ -1,0 +1,298 @@
+#include "link/serial_port_link.h"
+
+#include "app/app_error.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalBlocker>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The system's error number goes into the message the way the board's engineers know it
+// from the original tool.
+QString failureText(const char* what, int code) {
+    return QStringLiteral("%1 (win error code: %2)").arg(QLatin1String(what)).arg(code);
+}
+
+// errno of a plain open of the device, or 0 when the device itself opens.
+int probeOpenErrno(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno;
+}
+
+int openFailureCode(QSerialPort::SerialPortError error, const QString& path) {
+    if (error == QSerialPort::DeviceNotFoundError)
+        return ENOENT;
+    if (const int code = probeOpenErrno(path))
+        return code;
+    // The device opens for us, so another program holds it (Qt's lock file).
+    return EBUSY;
+}
+
+// One line that tells the engineer how to get at a port the system refuses: serial
+// devices on Linux belong to a group, usually dialout.
+QString accessHint(const QString& path) {
+    struct stat st {};
+    QString group = QStringLiteral("dialout");
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (const struct group* g = ::getgrgid(st.st_gid))
+            group = QString::fromLocal8Bit(g->gr_name);
+    }
+    return QStringLiteral("Нет доступа к %1: добавьте пользователя в группу %2 "
+                          "(sudo usermod -aG %2 $USER) и войдите в систему заново.")
+        .arg(path, group);
+}
+
+QSerialPort::Parity toQt(PortSettings::Parity parity) {
+    switch (parity) {
+    case PortSettings::Parity::Odd:
+        return QSerialPort::OddParity;
+    case PortSettings::Parity::Even:
+        return QSerialPort::EvenParity;
+    case PortSettings::Parity::Mark:
+        return QSerialPort::MarkParity;
+    case PortSettings::Parity::Space:
+        return QSerialPort::SpaceParity;
+    case PortSettings::Parity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits toQt(PortSettings::StopBits stopBits) {
+    switch (stopBits) {
+    case PortSettings::StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case PortSettings::StopBits::Two:
+        return QSerialPort::TwoStop;
+    case PortSettings::StopBits::One:
+        break;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::FlowControl toQt(const PortSettings::Flow& flow) {
+    if (flow.rtsHandshake || flow.ctsOutput)
+        return QSerialPort::HardwareControl;
+    if (flow.xonXoffIn || flow.xonXoffOut)
+        return QSerialPort::SoftwareControl;
+    return QSerialPort::NoFlowControl;
+}
+
+// The port's signals stay blocked for the whole of a read or write: Qt's blocking waits
+// emit readyRead on the spot, and the idle drain must never take a running exchange's reply.
+class ExchangeScope {
+public:
+    explicit ExchangeScope(QSerialPort& port) : m_blocker(&port) {}
+
+private:
+    QSignalBlocker m_blocker;
+};
+
+} // namespace
+
+SerialPortLink::SerialPortLink(QObject* parent) : ExchangePort(parent) {
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPortLink::drainIdleInput);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortLink::onPortError);
+}
+
+SerialPortLink::~SerialPortLink() {
+    // Leaving with the port open: pending input and output are dropped, nothing is sent.
+    if (m_port.isOpen()) {
+        QSignalBlocker blocker(&m_port);
+        m_port.clear();
+        m_port.close();
+    }
+}
+
+QString SerialPortLink::devicePath(const QString& portName) {
+    if (portName.startsWith(QLatin1Char('/')))
+        return portName;
+    return QStringLiteral("/dev/") + portName;
+}
+
+bool SerialPortLink::connected() const { return m_port.isOpen(); }
+
+void SerialPortLink::open() {
+    if (connected())
+        return;
+    const QString path = devicePath(settings().portName);
+    m_port.setPortName(path);
+    {
+        QSignalBlocker blocker(&m_port);
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            const int code = openFailureCode(m_port.error(), path);
+            m_port.clearError();
+            QString message = failureText("Unable to open com port", code);
+            if (code == EACCES || code == EPERM)
+                message += QLatin1Char('\n') + accessHint(path);
+            throw AppError(message);
+        }
+    }
+    applyLineSettings();
+}
+
+void SerialPortLink::applyLineSettings() {
+    QSignalBlocker blocker(&m_port);
+    const PortSettings& s = settings();
+    const bool applied = m_port.setBaudRate(s.effectiveBaudRate()) &&
+                         m_port.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
+                         m_port.setParity(toQt(s.parity)) &&
+                         m_port.setStopBits(toQt(s.stopBits)) &&
+                         m_port.setFlowControl(toQt(s.flow));
+    if (!applied) {
+        m_port.clearError();
+        m_port.close();
+        throw AppError(failureText("SetCommState function failed", EINVAL));
+    }
+    // The modem lines cannot be set on every device (a pseudo-terminal has none); the
+    // board does not depend on them, so such a refusal is no reason to fail the open.
+    m_port.setDataTerminalReady(s.dtr);
+    if (toQt(s.flow) != QSerialPort::HardwareControl)
+        m_port.setRequestToSend(false);
+    m_port.clearError();
+}
+
+void SerialPortLink::close() {
+    if (!m_port.isOpen())
+        return;
+    QSignalBlocker blocker(&m_port);
+    if (!m_port.clear() && !deviceHungUp()) {
+        m_port.clearError();
+        throw AppError(failureText("PurgeComm function failed", EIO));
+    }
+    m_port.close();
+    m_port.clearError();
+}
+
+void SerialPortLink::writeBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    if (!connected())
+        throw AppError(failureText("WriteFile function failed", EBADF));
+    ExchangeScope scope(m_port);
+    if (m_port.write(bytes) != bytes.size())
+        failTransfer("WriteFile function failed");
+    // A write that times out is not reported: the request goes on to its read.
+    const QDeadlineTimer deadline(500 * qint64(bytes.size()) + 1000);
+    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
+            if (m_port.error() != QSerialPort::TimeoutError)
+                failTransfer("WriteFile function failed");
+            m_port.clearError();
+            break;
+        }
+    }
+}
+
+QByteArray SerialPortLink::read(int maxChars) {
+    if (maxChars <= 0)
+        return {};
+    if (!connected())
+        throw AppError(failureText("ReadFile function failed", EBADF));
+    ExchangeScope scope(m_port);
+    // Characters the system already holds are not in Qt's buffer until it is asked.
+    if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(0)) {
+        if (m_port.error() != QSerialPort::TimeoutError && m_port.error() != QSerialPort::NoError)
+            failTransfer("ReadFile function failed");
+        m_port.clearError();
+    }
+    if (m_port.bytesAvailable() == 0) {
+        const QDeadlineTimer deadline(readTimeoutMs(maxChars));
+        while (m_port.bytesAvailable() < maxChars) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                break;
+            if (!m_port.waitForReadyRead(int(left))) {
+                if (m_port.error() != QSerialPort::TimeoutError)
+                    failTransfer("ReadFile function failed");
+                m_port.clearError();
+                break;
+            }
+        }
+    }
+    const QByteArray reply = m_port.read(maxChars);
+    scheduleDrainIfPending();
+    return reply;
+}
+
+// What a read leaves in Qt's buffer was pulled in while the port's signals were blocked,
+// so no readyRead will announce it: the drain is posted to run once the handler is over.
+void SerialPortLink::scheduleDrainIfPending() {
+    if (m_drainScheduled || m_port.bytesAvailable() == 0)
+        return;
+    m_drainScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drainScheduled = false;
+            drainIdleInput();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialPortLink::drainIdleInput() {
+    if (!connected())
+        return;
+    QByteArray unread = m_port.readAll();
+    {
+        QSignalBlocker blocker(&m_port);
+        while (m_port.waitForReadyRead(0))
+            unread += m_port.readAll();
+        const bool lost = m_port.error() != QSerialPort::NoError &&
+                          m_port.error() != QSerialPort::TimeoutError && deviceHungUp();
+        m_port.clearError();
+        if (lost) {
+            if (!unread.isEmpty())
+                emit unreadInput(unread);
+            loseDevice();
+            emit errorWhileIdle(failureText("ReadFile function failed", EIO));
+            return;
+        }
+    }
+    if (!unread.isEmpty())
+        emit unreadInput(unread);
+}
+
+void SerialPortLink::onPortError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError || !connected())
+        return;
+    loseDevice();
+    emit errorWhileIdle(failureText("ReadFile function failed", EIO));
+}
+
+bool SerialPortLink::deviceHungUp() const {
+    if (!m_port.isOpen())
+        return false;
+    pollfd p{int(m_port.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void SerialPortLink::failTransfer(const char* what) {
+    m_port.clearError();
+    if (deviceHungUp())
+        loseDevice();
+    throw AppError(failureText(what, EIO));
+}
+
+// The adapter is gone (unplugged, or the peer of a pseudo-terminal ended). Every further
+// transfer would fail at once, so the port closes itself and says so once.
+void SerialPortLink::loseDevice() {
+    {
+        QSignalBlocker blocker(&m_port);
+        m_port.close();
+        m_port.clearError();
+    }
+    emit deviceLost();
+}

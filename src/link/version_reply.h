@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The board answers "TC" with its firmware version followed by "|". The version is what
+// stands before the first "|", cut short at a NUL; without a "|" there is no version.
+std::optional<QString> versionText(const QString& reply);

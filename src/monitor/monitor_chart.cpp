@@ -1,0 +1,87 @@
+// The monitor chart "МОНИТОР": frequency in yellow and current in red over the last points.
+
+#include "app/tform1.h"
+#include "app/win_colors.h"
+#include "monitor/stairs_line_series.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
+namespace {
+
+QFont boldFont(int pointSize) {
+    QFont font(QStringLiteral("Liberation Sans"), pointSize);
+    font.setBold(true);
+    return font;
+}
+
+StairsLineSeries* makeSeries(QChart* chart, const char* name, const QString& title,
+                             const QColor& color) {
+    auto* series = new StairsLineSeries(chart);
+    series->setObjectName(QLatin1String(name));
+    series->setName(title);
+    series->setColor(color);
+    series->setPointsVisible(false);
+    series->setPointLabelsVisible(false);
+    chart->addSeries(series);
+    return series;
+}
+
+} // namespace
+
+void TForm1::setupChart() {
+    using namespace WinColor;
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("МОНИТОР"));
+    chart->setTitleBrush(lime);
+    chart->setTitleFont(boldFont(8));
+    chart->setBackgroundBrush(black);
+    chart->setBackgroundRoundness(0);
+    chart->setPlotAreaBackgroundBrush(black);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+
+    auto* time = new QValueAxis(chart);
+    time->setRange(0, 60);
+    time->setLabelsAngle(90);
+    time->setLabelsColor(teal);
+    time->setTitleText(QStringLiteral("Time"));
+    time->setTitleBrush(yellow);
+    time->setGridLinePen(QPen(hotLight, 1, Qt::SolidLine));
+    time->setTickCount(7);
+    time->setMinorTickCount(5);
+    time->setMinorGridLineVisible(false);
+    QFont axisFont(QStringLiteral("Liberation Sans"), 6);
+    time->setLabelsFont(axisFont);
+    time->setTitleFont(axisFont);
+
+    auto* values = new QValueAxis(chart);
+    values->setRange(0.1, 55);
+    values->setLabelsVisible(false);
+    values->setMinorTickCount(10);
+    values->setMinorGridLineVisible(false);
+    values->setTitleText(QStringLiteral("Freq  /  Cur /  RPM"));
+    values->setTitleBrush(yellow);
+    values->setTitleFont(axisFont);
+    values->setGridLinePen(QPen(hotLight, 1, Qt::SolidLine));
+
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+
+    Series1 = makeSeries(chart, "Series1", QStringLiteral("Current"), red);
+    Series2 = makeSeries(chart, "Series2", QStringLiteral("Hz"), yellow);
+    Series3 = makeSeries(chart, "Series3", QStringLiteral("RPM"), lime);
+    for (QLineSeries* series : {Series1, Series2, Series3}) {
+        series->attachAxis(time);
+        series->attachAxis(values);
+    }
+
+    Chart1->setChart(chart);
+    Chart1->setRenderHint(QPainter::Antialiasing, false);
+    Chart1->setRubberBand(QChartView::NoRubberBand);
+    Chart1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Chart1->setLineWidth(2);
+    Chart1->setBackgroundBrush(WinColor::black);
+}

@@ -1,0 +1,22 @@
+#include "dialog_recorder.h"
+
+void DialogRecorder::showMessage(const QString& text) {
+    messages << text;
+    if (whileOpen)
+        whileOpen();
+}
+
+void DialogRecorder::showError(const QString& text) {
+    errors << text;
+    if (whileOpen)
+        whileOpen();
+}
+
+bool DialogRecorder::editPortSettings(PortSettings& settings) {
+    portDialogs << settings;
+    if (!acceptPortDialog)
+        return false;
+    if (choosePortSettings)
+        choosePortSettings(settings);
+    return true;
+}
