@@ -36,7 +36,8 @@ bool localXServerListening(int displayNumber) {
         address.sun_family = AF_UNIX;
         const std::size_t offset = abstract ? 1 : 0;
         std::memcpy(address.sun_path + offset, path.c_str(), path.size());
-        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        const socklen_t length =
+            socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
         const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
         ::close(fd);
         if (ok)
@@ -65,7 +66,8 @@ bool displayAvailable(QString* why) {
     bool ok = false;
     const int number = local.mid(1).section(QLatin1Char('.'), 0, 0).toInt(&ok);
     if (ok && !localXServerListening(number)) {
-        *why = QStringLiteral("no display available (no X server answers on DISPLAY=%1)").arg(display);
+        *why =
+            QStringLiteral("no display available (no X server answers on DISPLAY=%1)").arg(display);
         return false;
     }
     return true;

@@ -3,7 +3,9 @@
 #include <QLineEdit>
 #include <QLocale>
 
-QString toCapitals(const QString& text) { return QLocale().toUpper(text); }
+QString toCapitals(const QString& text) {
+    return QLocale().toUpper(text);
+}
 
 void setCapitals(QLineEdit* edit) {
     edit->setProperty("capitals", true);
@@ -17,4 +19,6 @@ void setCapitals(QLineEdit* edit) {
     });
 }
 
-bool hasCapitals(const QLineEdit* edit) { return edit->property("capitals").toBool(); }
+bool hasCapitals(const QLineEdit* edit) {
+    return edit->property("capitals").toBool();
+}

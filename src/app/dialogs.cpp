@@ -20,11 +20,17 @@ Dialogs& Dialogs::current() {
     return installed ? *installed : real;
 }
 
-void Dialogs::install(Dialogs* dialogs) { installed = dialogs; }
+void Dialogs::install(Dialogs* dialogs) {
+    installed = dialogs;
+}
 
-void WidgetDialogs::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+void WidgetDialogs::showMessage(const QString& text) {
+    showBox(QMessageBox::NoIcon, text);
+}
 
-void WidgetDialogs::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+void WidgetDialogs::showError(const QString& text) {
+    showBox(QMessageBox::Critical, text);
+}
 
 bool WidgetDialogs::editPortSettings(PortSettings& settings) {
     PortSettingsDialog dialog(settings, QApplication::activeWindow());

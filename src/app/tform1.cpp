@@ -51,11 +51,15 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
-void TForm1::runGuarded(const std::function<void()>& handler) { runHandler(handler); }
-
-void TForm1::showNotConnectedWarning() {
-    Dialogs::current().showMessage(QStringLiteral(
-        "USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
+void TForm1::runGuarded(const std::function<void()>& handler) {
+    runHandler(handler);
 }
 
-void TForm1::appendLog(const QByteArray& reply) { Memo1->appendLine(fromCp1251(reply)); }
+void TForm1::showNotConnectedWarning() {
+    Dialogs::current().showMessage(
+        QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
+}
+
+void TForm1::appendLog(const QByteArray& reply) {
+    Memo1->appendLine(fromCp1251(reply));
+}

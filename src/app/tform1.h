@@ -90,8 +90,8 @@ public:
     // Err edits (column "Err!"), rows 1 to 9.
     QLineEdit *Edit6, *Edit13, *Edit14, *Edit15, *Edit16, *Edit23, *Edit24, *Edit25, *Edit28;
     // Cycle checkboxes, rows 1 to 9.
-    QCheckBox *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
-        *CheckBox9, *CheckBox10, *CheckBox11;
+    QCheckBox *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8, *CheckBox9,
+        *CheckBox10, *CheckBox11;
     // Interval edits, rows 1 to 9.
     QLineEdit *Edit29, *Edit32, *Edit33, *Edit34, *Edit35, *Edit30, *Edit31, *Edit36, *Edit37;
     // Send buttons, rows 1 to 9.
@@ -186,7 +186,7 @@ public:
 
 private:
     void buildLayout();
-    void setupChart();        // src/monitor
+    void setupChart();            // src/monitor
     void fillConfigurationList(); // start-up fill, src/config
 
     // Binds control events to handlers; each subsystem binds its own.

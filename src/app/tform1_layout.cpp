@@ -164,7 +164,8 @@ void TForm1::buildLayout() {
     Label20 = makeLabel(Panel4, "Label20", {144, 24, 193, 17}, QString(38, QLatin1Char('.')));
     setColors(Label20, navy, green);
     setFontSpec(Label20, 12, true);
-    Button10 = makeButton(this, "Button10", {257, 104, 128, 33}, QStringLiteral("Прочитать FlashROM"));
+    Button10 =
+        makeButton(this, "Button10", {257, 104, 128, 33}, QStringLiteral("Прочитать FlashROM"));
 
     // ---- Group D: configurations column ----
     Panel1 = makePanel(this, "Panel1", {8, 96, 233, 521}, hotLight);
@@ -195,15 +196,16 @@ void TForm1::buildLayout() {
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setFrame(false);
     setColors(ComboBox1, lime, black);
-    Button34 = makeButton(this, "Button34", {24, 160, 209, 25},
-                          QStringLiteral("Прочитать конфигугацию"));
+    Button34 =
+        makeButton(this, "Button34", {24, 160, 209, 25}, QStringLiteral("Прочитать конфигугацию"));
     Button34->hide();
     Edit2 = makeEdit(this, "Edit2", {16, 208, 217, 32});
     setColors(Edit2, red, black);
     setFontSpec(Edit2, 14, true);
     Button5 = makeButton(this, "Button5", {16, 248, 217, 33},
                          QStringLiteral("Создать новую конигурацию"));
-    Button35 = makeButton(this, "Button35", {16, 304, 217, 25}, QStringLiteral("Сохранить в cfg.ini"));
+    Button35 =
+        makeButton(this, "Button35", {16, 304, 217, 25}, QStringLiteral("Сохранить в cfg.ini"));
     setColors(Button35, lime);
     setFontSpec(Button35, 10, true);
 
@@ -233,9 +235,11 @@ void TForm1::buildLayout() {
     Panel6->setLineWidth(2);
     // Places inside the test window count from its inner area, inside the frame.
     const int inner = Panel6->frameWidth();
-    auto inPanel6 = [inner](int x, int y, int w, int h) { return QRect(x + inner, y + inner, w, h); };
-    Label14 = makeLabel(Panel6, "Label14", inPanel6(76, 8, 101, 17),
-                        QStringLiteral("ОКНО   \"TEST\""));
+    auto inPanel6 = [inner](int x, int y, int w, int h) {
+        return QRect(x + inner, y + inner, w, h);
+    };
+    Label14 =
+        makeLabel(Panel6, "Label14", inPanel6(76, 8, 101, 17), QStringLiteral("ОКНО   \"TEST\""));
     Label21 = makeLabel(Panel6, "Label21", inPanel6(116, 32, 81, 17), QStringLiteral("T(ms) Send"));
     for (QLabel* heading : {Label14, Label21}) {
         setColors(heading, lime);
@@ -272,8 +276,8 @@ void TForm1::buildLayout() {
          M(Edit13), M(CheckBox4), false, M(Edit32), false, M(BitBtn8), 78},
         {M(StaticText3), "НАЗАД------------------------------------>", M(Edit3), false, M(Edit10),
          M(Edit14), M(CheckBox5), false, M(Edit33), false, M(BitBtn7), 104},
-        {M(StaticText4), "СТОП--------------------------------------->", M(Edit7), false,
-         M(Edit20), M(Edit15), M(CheckBox6), false, M(Edit34), false, M(BitBtn6), 128},
+        {M(StaticText4), "СТОП--------------------------------------->", M(Edit7), false, M(Edit20),
+         M(Edit15), M(CheckBox6), false, M(Edit34), false, M(BitBtn6), 128},
         {M(StaticText5), "УСТ. ЧАСТОТУ------------------------>", M(Edit17), false, M(Edit11),
          M(Edit16), M(CheckBox7), false, M(Edit35), true, M(BitBtn5), 152},
         {M(StaticText6), "ЧИТАТЬ. ЧАСТОТУ<------------------", M(Edit8), false, M(Edit12),
@@ -301,16 +305,17 @@ void TForm1::buildLayout() {
         this->*row.caption = caption;
 
         // The first three command edits belong to the window and lie over the table.
-        QLineEdit* command =
-            r < 3 ? makeEdit(this, row.commandName, {248 + 248, 152 + top, 193, 28})
-                  : makeEdit(Panel5, row.commandName, {248, top, 193, 28});
+        QLineEdit* command = r < 3
+                                 ? makeEdit(this, row.commandName, {248 + 248, 152 + top, 193, 28})
+                                 : makeEdit(Panel5, row.commandName, {248, top, 193, 28});
         setColors(command, yellow, black);
         setFontSpec(command, 12, true);
         if (row.capitals)
             setCapitals(command);
         this->*row.command = command;
 
-        QLineEdit* reply = makeEdit(Panel5, row.replyName, {464, top, 57, 28}, QStringLiteral("00"));
+        QLineEdit* reply =
+            makeEdit(Panel5, row.replyName, {464, top, 57, 28}, QStringLiteral("00"));
         setColors(reply, lime, black);
         setFontSpec(reply, 12, true);
         this->*row.reply = reply;
@@ -338,7 +343,8 @@ void TForm1::buildLayout() {
 
         QPushButton* send =
             row.sendTopOnPanel6 >= 0
-                ? makeButton(Panel6, row.sendName, inPanel6(206, row.sendTopOnPanel6, 41, 17), "Snd")
+                ? makeButton(Panel6, row.sendName, inPanel6(206, row.sendTopOnPanel6, 41, 17),
+                             "Snd")
                 : makeButton(Panel5, row.sendName, {664, tableSendTop[r], 41, 17}, "Snd");
         setColors(send, red);
         setFontSpec(send, 10, true);
@@ -370,7 +376,8 @@ void TForm1::buildLayout() {
     setFontSpec(StaticText10, 8, true);
 
     // ---- Group F: monitor column ----
-    Label13 = makeLabel(this, "Label13", {976, 8, 273, 20}, QStringLiteral("обмен USB <---> Vantrel"));
+    Label13 =
+        makeLabel(this, "Label13", {976, 8, 273, 20}, QStringLiteral("обмен USB <---> Vantrel"));
     setColors(Label13, yellow, hotLight);
     setFontSpec(Label13, 12, true);
     Memo1 = place(new ExchangeLogView(this), "Memo1", {976, 32, 273, 113});
@@ -396,7 +403,8 @@ void TForm1::buildLayout() {
     };
 #undef M
     for (const ReadOut& r : readOuts) {
-        QLabel* caption = makeLabel(this, r.captionName, r.captionPlace, QString::fromUtf8(r.captionText));
+        QLabel* caption =
+            makeLabel(this, r.captionName, r.captionPlace, QString::fromUtf8(r.captionText));
         setColors(caption, lime);
         setFontSpec(caption, 12, true);
         this->*r.caption = caption;
