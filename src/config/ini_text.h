@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The contents of a Windows initialization file (cfg.ini), held as the bytes on disk:
+// "[name]" section lines, each followed by "key=value" lines, Windows-1251 text. These
+// functions read and change the contents in memory; ProfileFile puts them on disk.
+//
+// Reading takes what a hand-edited file holds: a UTF-8 byte-order mark, LF or CR LF line
+// ends, a last line without a line end, blanks around names, keys and "=", ";" comment
+// lines and bytes that are no text. Names and keys are found without regard to letter
+// case, Cyrillic included, as the Windows profile functions find them; where a section or a
+// key stands twice, the first one counts.
+namespace IniText {
+
+// Every section name, in the order of the file, each once. A section with an empty name
+// is not listed: Windows hands the names over as a run of texts that an empty one ends, so
+// there it would cut the list short, and an empty entry of the list selects nothing anyway.
+QStringList sectionNames(const QByteArray& contents);
+
+// The value of a key, as Windows' reader gives it: the blanks around it removed, then one
+// pair of matching quotes ("..." or '...') around the whole of it. No value when the
+// section or the key is missing.
+std::optional<QString> value(const QByteArray& contents, const QString& section,
+                             const QString& key);
+
+// The contents with one value set. An existing key gets its new value in its own line;
+// a new key goes after the last key of its section; a new section goes at the end. Every
+// other line stays byte for byte as it was. New and changed lines end in CR LF.
+//
+// A value that the reader would change (blanks at either end, or a quote at both ends) is
+// written inside double quotes, which Windows' reader removes again, so every text that
+// holds no line break and no NUL reads back exactly as it was written.
+QByteArray withValue(const QByteArray& contents, const QString& section, const QString& key,
+                     const QString& value);
+
+} // namespace IniText

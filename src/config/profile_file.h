@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// cfg.ini beside the program: the full path, built anew for every operation, so that the
+// file is found next to the executable wherever the engineer has put it.
+QString configFilePath();
+
+// Tests keep cfg.ini in a directory of their own; an empty text puts it back beside the
+// executable.
+void setConfigDirectoryForTests(const QString& directory);
+
+// An initialization file on disk, read and written with the four operations of the Windows
+// profile functions the configurations rely on. Constructing one touches nothing on disk;
+// every call opens the file anew, so changes made by hand between calls are seen.
+class ProfileFile {
+public:
+    explicit ProfileFile(QString path) : m_path(std::move(path)) {}
+
+    const QString& path() const { return m_path; }
+
+    // Every section name, in the order of the file; a missing file gives none.
+    QStringList readSections() const;
+
+    // The value of a key, or the default with its trailing blanks removed when the file,
+    // the section or the key is missing or the file cannot be read. Never fails.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue) const;
+
+    // Sets one value and has it on disk when it returns. The whole file is written anew
+    // beside the old one and then renamed over it, so a crash or a full disk leaves either
+    // the old file or the new one, never a mix. Raises AppError "Unable to write to <path>"
+    // when the file cannot be read or written; the file then keeps what it held.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    // Tests only: runs when the new contents are on disk and the old file has not been
+    // replaced yet (a crash at the worst moment). Empty to switch it off.
+    static void setBeforeReplaceForTests(std::function<void()> hook);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,176 @@
+// The reader and writer on files of random bytes and random lines: they finish, and one
+// write changes the one value it sets and nothing else the reader can see.
+
+#include "config/ini_text.h"
+#include "link/cp1251.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class RandomFiles {
+public:
+    explicit RandomFiles(unsigned seed) : m_rng(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    // Pieces a hand-edited or damaged cfg.ini is made of, and any byte.
+    QByteArray piece() {
+        static const char* const pieces[] = {
+            "[",     "]", "=", ";",  " ",  "\t",   "\"",     "'",        "CMD_1",
+            "cmd_2", "A", "b", "\r", "\n", "\r\n", "01.33|", "\xC0\xFF", "\xEF\xBB\xBF"};
+        if (chance(15))
+            return QByteArray(1, char(below(256)));
+        return pieces[below(std::size(pieces))];
+    }
+
+    QByteArray blanks() { return QByteArray(below(3), chance(50) ? ' ' : '\t'); }
+
+    QByteArray lineEnd() {
+        static const char* const ends[] = {"\r\n", "\n", "\r\r\n", ""};
+        return ends[below(std::size(ends))];
+    }
+
+    // Mostly lines of the format, with blanks, comments and junk between them.
+    QByteArray file() {
+        QByteArray out;
+        if (chance(10))
+            out += "\xEF\xBB\xBF";
+        if (chance(10)) {
+            for (int i = below(200); i > 0; --i)
+                out += piece();
+            return out;
+        }
+        for (int lines = below(12); lines > 0; --lines) {
+            switch (below(5)) {
+            case 0:
+                out += blanks() + '[' + blanks() + toCp1251(sectionName()) + blanks() + ']';
+                break;
+            case 1:
+            case 2:
+                out +=
+                    blanks() + toCp1251(keyName()) + blanks() + '=' + blanks() + toCp1251(value());
+                break;
+            case 3:
+                out += ';' + piece() + piece();
+                break;
+            default:
+                for (int i = below(6); i > 0; --i)
+                    out += piece();
+            }
+            out += lines > 1 ? QByteArray("\r\n") : lineEnd();
+        }
+        return out;
+    }
+
+    QString sectionName() {
+        static const QString letters = QString::fromUtf8("AaBbЖжЁё1 [=;\"'_");
+        QString name;
+        for (int i = 1 + below(4); i > 0; --i)
+            name += letters[below(letters.size())];
+        return name;
+    }
+
+    QString keyName() {
+        static const char* const keys[] = {"CMD_1", "cmd_1", "CMD_2", "Cmd_9", "X"};
+        return QLatin1String(keys[below(std::size(keys))]);
+    }
+
+    // Any text a command edit can hold and cfg.ini can store: every byte but NUL, CR, LF.
+    QString value() {
+        QByteArray bytes;
+        for (int i = below(8); i > 0; --i) {
+            char c = char(1 + below(255));
+            if (c == '\r' || c == '\n')
+                c = chance(50) ? ' ' : '"';
+            bytes += c;
+        }
+        return fromCp1251(bytes);
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// Names are found with the blanks around them dropped.
+QString trimmedName(QString name) {
+    const auto blank = [](QChar c) { return QStringLiteral(" \t\v\f\r").contains(c); };
+    while (!name.isEmpty() && blank(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && blank(name.back()))
+        name.chop(1);
+    return name;
+}
+
+bool inCodePage(const QString& text) {
+    return fromCp1251(toCp1251(text)) == text;
+}
+
+TEST(IniTextRandom, OneWriteChangesOneValueAndNothingElse) {
+    RandomFiles random(20240617);
+    const QStringList keys = {"CMD_1", "CMD_2", "CMD_9", "X"};
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray contents = random.file();
+        const QStringList before = IniText::sectionNames(contents);
+
+        QString section = !before.isEmpty() && random.chance(60)
+                              ? before[random.below(before.size())]
+                              : random.sectionName();
+        if (random.chance(30) && inCodePage(section.toUpper()))
+            section = section.toUpper();
+        if (trimmedName(section).isEmpty() || section.contains(QLatin1Char(']')))
+            section = QStringLiteral("Z");
+        const QString key = random.chance(20) ? keys[random.below(keys.size())].toLower()
+                                              : keys[random.below(keys.size())];
+        const QString value = random.value();
+
+        const QByteArray after = IniText::withValue(contents, section, key, value);
+        SCOPED_TRACE(QString::fromLatin1(contents.toPercentEncoding()).toStdString() + " | " +
+                     section.toStdString() + " | " + key.toStdString());
+
+        ASSERT_EQ(IniText::value(after, section, key), std::optional<QString>(value));
+
+        QStringList expectedNames = before;
+        if (!before.contains(trimmedName(section), Qt::CaseInsensitive))
+            expectedNames << trimmedName(section);
+        ASSERT_EQ(IniText::sectionNames(after), expectedNames);
+
+        for (const QString& name : expectedNames) {
+            for (const QString& other : keys) {
+                const bool written = name.compare(trimmedName(section), Qt::CaseInsensitive) == 0 &&
+                                     other.compare(key, Qt::CaseInsensitive) == 0;
+                if (!written) {
+                    ASSERT_EQ(IniText::value(after, name, other),
+                              IniText::value(contents, name, other))
+                        << name.toStdString() << " " << other.toStdString();
+                }
+            }
+        }
+    }
+    // A second or so on a quiet machine; far more would mean a loop that does not end.
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+TEST(IniTextRandom, ArbitraryBytesNeitherCrashNorHang) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes(round == 0 ? 1 << 20 : round * 7, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(byte(rng));
+        const QStringList names = IniText::sectionNames(bytes);
+        for (const QString& name : names)
+            IniText::value(bytes, name, "CMD_1");
+        const QByteArray after = IniText::withValue(bytes, "Z", "CMD_1", "01.33|");
+        EXPECT_EQ(IniText::value(after, "Z", "CMD_1"), std::optional<QString>("01.33|"));
+        EXPECT_TRUE(IniText::sectionNames(after).contains("Z", Qt::CaseInsensitive));
+    }
+}
+
+} // namespace
