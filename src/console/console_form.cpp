@@ -1,3 +1,205 @@
-#include "app/tform1.h"
+// The command rows: the "TS" test request of each row, the three rows that repeat on their
+// timers with the frequency, speed and current read-outs, and the send buttons of the test
+// window.
 
-void TForm1::wireConsole() {}
+#include "app/capitals.h"
+#include "app/event_hook.h"
+#include "app/tform1.h"
+#include "console/command_rows.h"
+#include "console/number_conversions.h"
+#include "link/cp1251.h"
+#include "link/exchange_port.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Where a row's reply code goes: a reply edit, or the read-outs of the read rows.
+using ReplyCodeSink = std::function<void(const QString& code)>;
+
+ReplyCodeSink intoEdit(QLineEdit* replyEdit) {
+    return [replyEdit](const QString& code) {
+        if (replyEdit->text() != code)
+            replyEdit->setText(code);
+    };
+}
+
+// One "TS" request: the board runs the command text on the converter as typed (hex digits
+// ending in "|", checked by no one here) and answers with the converter's reply code.
+void rowExchange(TForm1& form, const QLineEdit* commandEdit, const ReplyCodeSink& showCode,
+                 QCheckBox* cycleBox) {
+    if (!form.ComPort1->connected()) {
+        // Unticked before the warning: ticks that come while the box is open then find the
+        // cycle off, and neither send nor warn again.
+        cycleBox->setChecked(false);
+        form.showNotConnectedWarning();
+        return;
+    }
+    form.ComPort1->writeText(QStringLiteral("TS") + commandEdit->text());
+    const QByteArray reply = form.ComPort1->read(kRowReplyChars);
+    form.appendLog(reply);
+    showCode(replyCode(fromCp1251(reply)));
+}
+
+// A tick of a row timer re-reads the row's interval, so the engineer can change the pace of
+// a running cycle, and then sends the row if its cycle is ticked.
+void cycleTick(TForm1& form, QTimer* timer, const QLineEdit* intervalEdit,
+               const QCheckBox* cycleBox, void (TForm1::*send)()) {
+    const int period = cyclePeriodMs(intervalEdit->text());
+    if (timer->interval() != period) {
+        if (timer->isActive())
+            timer->start(period); // the next tick comes one new period from now
+        else
+            timer->setInterval(period);
+    }
+    if (cycleBox->isChecked())
+        (form.*send)();
+}
+
+// The link-check and forward rows' commands are put into capitals whenever the engineer
+// moves into the edit, out of it or clicks it; the forward row's edit has no capitals of its
+// own while typing, so a command typed there in lower case is sent in capitals.
+void capitalize(QLineEdit* edit) {
+    const QString text = edit->text();
+    const QString upper = toCapitals(text);
+    if (upper == text)
+        return;
+    const int cursor = edit->cursorPosition();
+    edit->setText(upper);
+    edit->setCursorPosition(qMin<int>(cursor, int(upper.size())));
+}
+
+} // namespace
+
+void TForm1::wireConsole() {
+    bind(BitBtn2, &QPushButton::clicked, &TForm1::BitBtn2Click);
+    bind(BitBtn3, &QPushButton::clicked, &TForm1::BitBtn3Click);
+    bind(BitBtn4, &QPushButton::clicked, &TForm1::BitBtn4Click);
+    bind(BitBtn5, &QPushButton::clicked, &TForm1::BitBtn5Click);
+    bind(BitBtn6, &QPushButton::clicked, &TForm1::BitBtn6Click);
+    bind(BitBtn7, &QPushButton::clicked, &TForm1::BitBtn7Click);
+    bind(BitBtn8, &QPushButton::clicked, &TForm1::BitBtn8Click);
+    bind(BitBtn9, &QPushButton::clicked, &TForm1::BitBtn9Click);
+    bind(BitBtn10, &QPushButton::clicked, &TForm1::BitBtn10Click);
+    bind(Timer2, &QTimer::timeout, &TForm1::Timer2Timer);
+    bind(Timer3, &QTimer::timeout, &TForm1::Timer3Timer);
+    bind(Timer4, &QTimer::timeout, &TForm1::Timer4Timer);
+
+    struct CapitalsHandlers {
+        QLineEdit* edit;
+        void (TForm1::*click)();
+        void (TForm1::*enter)();
+        void (TForm1::*exit)();
+    };
+    for (const CapitalsHandlers& h :
+         {CapitalsHandlers{Edit1, &TForm1::Edit1Click, &TForm1::Edit1Enter, &TForm1::Edit1Exit},
+          CapitalsHandlers{Edit4, &TForm1::Edit4Click, &TForm1::Edit4Enter, &TForm1::Edit4Exit}}) {
+        hookEvents(h.edit, [this, h](QEvent* event) {
+            void (TForm1::*handler)() = nullptr;
+            switch (event->type()) {
+            case QEvent::FocusIn:
+                handler = h.enter;
+                break;
+            case QEvent::FocusOut:
+                handler = h.exit;
+                break;
+            case QEvent::MouseButtonRelease: {
+                // A click is a left button let go over the edit.
+                const auto* mouse = static_cast<const QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton &&
+                    h.edit->rect().contains(mouse->position().toPoint()))
+                    handler = h.click;
+                break;
+            }
+            default:
+                break;
+            }
+            if (handler)
+                runGuarded([&] { (this->*handler)(); });
+        });
+    }
+}
+
+// ---- Rows 1, 6 and 7: the rows that can cycle ----
+
+void TForm1::BitBtn2Click() {
+    rowExchange(*this, Edit1, intoEdit(Edit5), CheckBox3);
+}
+
+void TForm1::BitBtn3Click() {
+    rowExchange(
+        *this, Edit8,
+        [this](const QString& code) {
+            const double frequency = driveFrequencyHz(readHex(code));
+            Label18->setText(formatLabelNumber(frequency));
+            Label15->setText(formatLabelNumber(driveSpeedRpm(frequency)));
+        },
+        CheckBox8);
+}
+
+void TForm1::BitBtn4Click() {
+    rowExchange(
+        *this, Edit18,
+        [this](const QString& code) {
+            Label23->setText(formatLabelNumber(loadCurrentA(readHex(code))));
+        },
+        CheckBox9);
+}
+
+void TForm1::Timer2Timer() {
+    cycleTick(*this, Timer2, Edit29, CheckBox3, &TForm1::BitBtn2Click);
+}
+void TForm1::Timer3Timer() {
+    cycleTick(*this, Timer3, Edit30, CheckBox8, &TForm1::BitBtn3Click);
+}
+void TForm1::Timer4Timer() {
+    cycleTick(*this, Timer4, Edit31, CheckBox9, &TForm1::BitBtn4Click);
+}
+
+void TForm1::Edit1Click() {
+    capitalize(Edit1);
+}
+void TForm1::Edit1Enter() {
+    capitalize(Edit1);
+}
+void TForm1::Edit1Exit() {
+    capitalize(Edit1);
+}
+void TForm1::Edit4Click() {
+    capitalize(Edit4);
+}
+void TForm1::Edit4Enter() {
+    capitalize(Edit4);
+}
+void TForm1::Edit4Exit() {
+    capitalize(Edit4);
+}
+
+// ---- The test window: rows sent once per press. A closed port ends the link-check
+// row's cycle, as their own rows have none. ----
+
+void TForm1::BitBtn5Click() {
+    rowExchange(*this, Edit17, intoEdit(Edit11), CheckBox3);
+}
+void TForm1::BitBtn6Click() {
+    rowExchange(*this, Edit7, intoEdit(Edit20), CheckBox3);
+}
+void TForm1::BitBtn7Click() {
+    rowExchange(*this, Edit3, intoEdit(Edit10), CheckBox3);
+}
+void TForm1::BitBtn8Click() {
+    rowExchange(*this, Edit4, intoEdit(Edit9), CheckBox3);
+}
+void TForm1::BitBtn9Click() {
+    rowExchange(*this, Edit19, intoEdit(Edit22), CheckBox3);
+}
+void TForm1::BitBtn10Click() {
+    rowExchange(*this, Edit26, intoEdit(Edit27), CheckBox3);
+}

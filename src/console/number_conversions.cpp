@@ -30,7 +30,9 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-bool isDecimalDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isDecimalDigit(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 [[noreturn]] void notAnInteger(const QString& text) {
     throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
@@ -42,9 +44,13 @@ bool isDecimalDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; 
 
 } // namespace
 
-QChar decimalSeparator() { return separatorSetting(); }
+QChar decimalSeparator() {
+    return separatorSetting();
+}
 
-void setDecimalSeparator(QChar separator) { separatorSetting() = separator; }
+void setDecimalSeparator(QChar separator) {
+    separatorSetting() = separator;
+}
 
 int strToInt(const QString& text) {
     qsizetype i = 0;
@@ -69,12 +75,14 @@ int strToInt(const QString& text) {
 
     unsigned long long magnitude = 0;
     for (; i < n; ++i) {
-        const int digit = hex ? hexDigit(text[i]) : (isDecimalDigit(text[i]) ? text[i].unicode() - '0' : -1);
+        const int digit =
+            hex ? hexDigit(text[i]) : (isDecimalDigit(text[i]) ? text[i].unicode() - '0' : -1);
         if (digit < 0)
             notAnInteger(text);
         magnitude = magnitude * (hex ? 16 : 10) + unsigned(digit);
         // Hexadecimal takes all 32 bits (so $FFFFFFFF is -1); decimal must fit a signed int.
-        const unsigned long long limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+        const unsigned long long limit =
+            hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
         if (magnitude > limit)
             notAnInteger(text);
     }
@@ -158,7 +166,8 @@ QString formatLabelNumber(double value) {
             result += decimalSeparator() + digits.mid(1);
         result += QLatin1Char('E') + QString::number(exponent);
     } else if (exponent < 0) {
-        result = QLatin1Char('0') + QString(decimalSeparator()) + QString(-exponent - 1, QLatin1Char('0')) + digits;
+        result = QLatin1Char('0') + QString(decimalSeparator()) +
+                 QString(-exponent - 1, QLatin1Char('0')) + digits;
     } else {
         const int whole = exponent + 1;
         if (digits.size() <= whole) {
