@@ -20,10 +20,18 @@ QStringList baudRateChoices() {
     return choices;
 }
 
-QStringList dataBitsChoices() { return {"5", "6", "7", "8"}; }
-QStringList stopBitsChoices() { return {"1", "1.5", "2"}; }
-QStringList parityChoices() { return {"None", "Odd", "Even", "Mark", "Space"}; }
-QStringList flowControlChoices() { return {"Hardware", "Software", "None", "Custom"}; }
+QStringList dataBitsChoices() {
+    return {"5", "6", "7", "8"};
+}
+QStringList stopBitsChoices() {
+    return {"1", "1.5", "2"};
+}
+QStringList parityChoices() {
+    return {"None", "Odd", "Even", "Mark", "Space"};
+}
+QStringList flowControlChoices() {
+    return {"Hardware", "Software", "None", "Custom"};
+}
 
 int baudRateIndex(const PortSettings& s) {
     if (s.customBaud)
@@ -35,9 +43,15 @@ int baudRateIndex(const PortSettings& s) {
     return 0;
 }
 
-int dataBitsIndex(const PortSettings& s) { return qBound(5, s.dataBits, 8) - 5; }
-int stopBitsIndex(const PortSettings& s) { return int(s.stopBits); }
-int parityIndex(const PortSettings& s) { return int(s.parity); }
+int dataBitsIndex(const PortSettings& s) {
+    return qBound(5, s.dataBits, 8) - 5;
+}
+int stopBitsIndex(const PortSettings& s) {
+    return int(s.stopBits);
+}
+int parityIndex(const PortSettings& s) {
+    return int(s.parity);
+}
 
 int flowControlIndex(const PortSettings& s) {
     if (s.flow == kHardwareFlow)

@@ -34,10 +34,10 @@ struct PortSettings {
 };
 
 // The choices of the settings dialog, in the order it lists them.
-QStringList baudRateChoices();   // "Custom", "110", ... "256000"
-QStringList dataBitsChoices();   // "5" to "8"
-QStringList stopBitsChoices();   // "1", "1.5", "2"
-QStringList parityChoices();     // "None", "Odd", "Even", "Mark", "Space"
+QStringList baudRateChoices();    // "Custom", "110", ... "256000"
+QStringList dataBitsChoices();    // "5" to "8"
+QStringList stopBitsChoices();    // "1", "1.5", "2"
+QStringList parityChoices();      // "None", "Odd", "Even", "Mark", "Space"
 QStringList flowControlChoices(); // "Hardware", "Software", "None", "Custom"
 
 // Index of the present setting in each list of choices.

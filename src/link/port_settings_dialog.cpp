@@ -49,8 +49,7 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
     m_dataBits = makeList(frame, "DataBits", dataBitsChoices(), dataBitsIndex(present));
     m_stopBits = makeList(frame, "StopBits", stopBitsChoices(), stopBitsIndex(present));
     m_parity = makeList(frame, "Parity", parityChoices(), parityIndex(present));
-    m_flowControl =
-        makeList(frame, "FlowControl", flowControlChoices(), flowControlIndex(present));
+    m_flowControl = makeList(frame, "FlowControl", flowControlChoices(), flowControlIndex(present));
 
     form->addRow(QStringLiteral("Port"), m_port);
     form->addRow(QStringLiteral("Baud rate"), m_baudRate);

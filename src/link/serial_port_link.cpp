@@ -21,14 +21,16 @@ QString failureText(const char* what, int code) {
     return QStringLiteral("%1 (win error code: %2)").arg(QLatin1String(what)).arg(code);
 }
 
-// errno of a plain open of the device, or 0 when the device itself opens.
+// errno of a plain open of the device, or 0 when the device itself opens. A path typed into
+// the port field may lead to something that opens but is no terminal (a file, /dev/null):
+// that is no port at all, not a port another program holds.
 int probeOpenErrno(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    return errno;
+    if (fd < 0)
+        return errno;
+    const int code = ::isatty(fd) ? 0 : ENOTTY;
+    ::close(fd);
+    return code;
 }
 
 int openFailureCode(QSerialPort::SerialPortError error, const QString& path) {
@@ -122,11 +124,17 @@ QString SerialPortLink::devicePath(const QString& portName) {
     return QStringLiteral("/dev/") + portName;
 }
 
-bool SerialPortLink::connected() const { return m_port.isOpen(); }
+bool SerialPortLink::connected() const {
+    return m_port.isOpen();
+}
 
 void SerialPortLink::open() {
     if (connected())
         return;
+    // The dialog leaves the name empty when no port was chosen: that names no device (a
+    // bare "/dev/" would fail as a folder instead).
+    if (settings().portName.isEmpty())
+        throw AppError(failureText("Unable to open com port", ENOENT));
     const QString path = devicePath(settings().portName);
     m_port.setPortName(path);
     {
@@ -148,8 +156,7 @@ void SerialPortLink::applyLineSettings() {
     const PortSettings& s = settings();
     const bool applied = m_port.setBaudRate(s.effectiveBaudRate()) &&
                          m_port.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
-                         m_port.setParity(toQt(s.parity)) &&
-                         m_port.setStopBits(toQt(s.stopBits)) &&
+                         m_port.setParity(toQt(s.parity)) && m_port.setStopBits(toQt(s.stopBits)) &&
                          m_port.setFlowControl(toQt(s.flow));
     if (!applied) {
         m_port.clearError();
@@ -194,6 +201,8 @@ void SerialPortLink::writeBytes(const QByteArray& bytes) {
             break;
         }
     }
+    // Qt's wait for the write also takes in what the board sent meanwhile.
+    scheduleDrainIfPending();
 }
 
 QByteArray SerialPortLink::read(int maxChars) {
@@ -202,8 +211,9 @@ QByteArray SerialPortLink::read(int maxChars) {
     if (!connected())
         throw AppError(failureText("ReadFile function failed", EBADF));
     ExchangeScope scope(m_port);
-    // Characters the system already holds are not in Qt's buffer until it is asked.
-    if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(0)) {
+    // Characters the system already holds are not in Qt's buffer until it is asked; they
+    // count as waiting as much as those a previous read left in the buffer.
+    if (m_port.bytesAvailable() < maxChars && !m_port.waitForReadyRead(0)) {
         if (m_port.error() != QSerialPort::TimeoutError && m_port.error() != QSerialPort::NoError)
             failTransfer("ReadFile function failed");
         m_port.clearError();
@@ -215,10 +225,12 @@ QByteArray SerialPortLink::read(int maxChars) {
             if (left <= 0)
                 break;
             if (!m_port.waitForReadyRead(int(left))) {
-                if (m_port.error() != QSerialPort::TimeoutError)
-                    failTransfer("ReadFile function failed");
+                const QSerialPort::SerialPortError error = m_port.error();
                 m_port.clearError();
-                break;
+                if (error == QSerialPort::TimeoutError)
+                    break;
+                if (error != QSerialPort::NoError || deviceHungUp())
+                    failTransfer("ReadFile function failed");
             }
         }
     }
@@ -227,8 +239,9 @@ QByteArray SerialPortLink::read(int maxChars) {
     return reply;
 }
 
-// What a read leaves in Qt's buffer was pulled in while the port's signals were blocked,
-// so no readyRead will announce it: the drain is posted to run once the handler is over.
+// What a read or write leaves in Qt's buffer was pulled in while the port's signals were
+// blocked, so no readyRead will announce it: the drain is posted to run once the handler is
+// over.
 void SerialPortLink::scheduleDrainIfPending() {
     if (m_drainScheduled || m_port.bytesAvailable() == 0)
         return;
@@ -265,8 +278,17 @@ void SerialPortLink::drainIdleInput() {
         emit unreadInput(unread);
 }
 
+// A device that has gone away makes Qt's read notifier fire without end: the read finds
+// end-of-file (a hung-up terminal) and Qt calls it a ReadError, or the driver answers EIO
+// (an unplugged adapter) and Qt calls it a ResourceError. Either way the port must close,
+// or the event loop spins a core on it.
 void SerialPortLink::onPortError(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError || !connected())
+    if (!connected())
+        return;
+    const bool gone =
+        error == QSerialPort::ResourceError ||
+        ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && deviceHungUp());
+    if (!gone)
         return;
     loseDevice();
     emit errorWhileIdle(failureText("ReadFile function failed", EIO));

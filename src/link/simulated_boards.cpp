@@ -10,14 +10,18 @@
 namespace {
 const QString kLinkPrefix = QStringLiteral("vantrel-simulated-board-");
 
-bool processRunning(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+bool processRunning(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
 } // namespace
 
 QString simulatedBoardDirectory() {
     return QStringLiteral("/tmp/vantrel-board-sim-%1").arg(::getuid());
 }
 
-QString simulatedBoardLinkName(qint64 pid) { return kLinkPrefix + QString::number(pid); }
+QString simulatedBoardLinkName(qint64 pid) {
+    return kLinkPrefix + QString::number(pid);
+}
 
 QStringList runningSimulatedBoards(const QString& directory) {
     QStringList boards;
@@ -28,7 +32,8 @@ QStringList runningSimulatedBoards(const QString& directory) {
         bool ok = false;
         const qint64 pid = name.mid(kLinkPrefix.size()).toLongLong(&ok);
         const QFileInfo link(dir.filePath(name));
-        if (ok && processRunning(pid) && link.isSymLink() && QFileInfo::exists(link.symLinkTarget()))
+        if (ok && processRunning(pid) && link.isSymLink() &&
+            QFileInfo::exists(link.symLinkTarget()))
             boards << link.absoluteFilePath();
     }
     return boards;

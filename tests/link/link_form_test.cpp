@@ -1,0 +1,324 @@
+// Opening and closing the board's port, the firmware version and the link-check byte,
+// through the window, against the far end of a real pseudo-terminal.
+
+#include "app/exchange_log_view.h"
+#include "app/tform1.h"
+#include "dialog_recorder.h"
+#include "link/exchange_port.h"
+#include "link/packet_collector.h"
+#include "link_texts.h"
+#include "pty_peer.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+#include <thread>
+
+namespace {
+
+double processCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A version reply filled up to the 256 characters the query asks for, so that its read
+// returns at once instead of waiting out its 2.57 s.
+QByteArray fullReply(const QByteArray& start) {
+    return start + QByteArray(256 - start.size(), 'x');
+}
+
+QList<QCheckBox*> closedBoxes(TForm1& form) {
+    return {form.CheckBox3, form.CheckBox1, form.CheckBox9, form.CheckBox10};
+}
+
+} // namespace
+
+class LinkFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PtyPeer> peer;
+    std::unique_ptr<DialogRecorder> dialogs;
+    std::unique_ptr<TForm1> form;
+    QByteArray versionReply;
+
+    // The window on the real serial port; the dialog's OK chooses the pseudo-terminal.
+    void makeForm() {
+        form = std::make_unique<TForm1>();
+        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
+            timer->stop();
+    }
+
+    // Clicks the way the user does, so that errors go to the error display.
+    void openPort() {
+        form->Button2->click();
+        QVERIFY(form->ComPort1->connected());
+    }
+
+private slots:
+    void init() {
+        peer = std::make_unique<PtyPeer>();
+        versionReply = fullReply("V2.07|");
+        peer->setResponder([this](const QByteArray& request) {
+            return request == "TC" ? versionReply : QByteArray();
+        });
+        dialogs = std::make_unique<DialogRecorder>();
+        dialogs->choosePortSettings = [this](PortSettings& s) { s.portName = peer->slavePath(); };
+        makeForm();
+    }
+    void cleanup() {
+        form.reset();
+        dialogs.reset();
+        peer.reset();
+    }
+
+    void startState() {
+        QVERIFY(!form->ComPort1->connected());
+        QCOMPARE(form->ComPort1->settings(), PortSettings());
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(form->Button1->isEnabled());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAtStart);
+        QCOMPARE(form->ComDataPacket1->packetSize(), 200);
+    }
+
+    void openWithOk() {
+        openPort();
+        QCOMPARE(dialogs->portDialogs.size(), 1);
+        QCOMPARE(dialogs->portDialogs[0], PortSettings());
+        QCOMPARE(form->ComPort1->settings().portName, peer->slavePath());
+        QCOMPARE(peer->requests(), QByteArrayList{"TC"});
+        QCOMPARE(form->StaticText14->text(), QStringLiteral("V2.07"));
+        QCOMPARE(form->Memo1->lines(), QStringList{"V2.07"});
+        QVERIFY(!form->Button2->isEnabled());
+        QVERIFY(form->Button1->isEnabled());
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
+    // Cancel opens the port with the settings it already has, and still asks for the version.
+    void openWithCancelUsesThePreviousSettings() {
+        openPort();
+        form->Button1->click();
+        QVERIFY(!form->ComPort1->connected());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+
+        dialogs->acceptPortDialog = false;
+        versionReply = fullReply("V3|");
+        openPort();
+        QCOMPARE(dialogs->portDialogs.size(), 2);
+        QCOMPARE(dialogs->portDialogs[1].portName, peer->slavePath());
+        QCOMPARE(peer->requests(), (QByteArrayList{"TC", "TC"}));
+        QCOMPARE(form->StaticText14->text(), QStringLiteral("V3"));
+        QCOMPARE(form->Memo1->lines(), (QStringList{"V2.07", "V3"}));
+        QVERIFY(!form->Button2->isEnabled());
+        QVERIFY(form->Button1->isEnabled());
+    }
+
+    // Cancel on the first open keeps "COM5", which this system does not have.
+    void cancelAtStartOpensCom5() {
+        dialogs->acceptPortDialog = false;
+        form->Button2->click();
+        QCOMPARE(dialogs->errors, QStringList{"Unable to open com port (win error code: 2)"});
+        QCOMPARE(form->ComPort1->settings().portName, QStringLiteral("COM5"));
+        QVERIFY(!form->ComPort1->connected());
+    }
+
+    void versionCut_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("ABC|xyz") << fullReply("ABC|xyz") << QStringLiteral("ABC")
+                                 << QStringList{"ABC"};
+        QTest::newRow("abc, no bar") << fullReply("abc") << kVersionCaptionAtStart << QStringList();
+        QTest::newRow("bar alone") << fullReply("|") << QString() << QStringList{QString()};
+        QTest::newRow("A|B|") << fullReply("A|B|") << QStringLiteral("A") << QStringList{"A"};
+        QTest::newRow("NUL before the bar")
+            << fullReply(QByteArray("AB\0C|", 5)) << QStringLiteral("AB") << QStringList{"AB"};
+        QTest::newRow("Windows-1251") << fullReply("\xC2\xE5\xF0 1.2|") << QStringLiteral("Вер 1.2")
+                                      << QStringList{QStringLiteral("Вер 1.2")};
+    }
+
+    void versionCut() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, log);
+        versionReply = reply;
+        openPort();
+        QCOMPARE(form->StaticText14->text(), caption);
+        QCOMPARE(form->Memo1->lines(), log);
+        QVERIFY(!form->Button2->isEnabled());
+    }
+
+    // A board that does not answer: the query waits out its read, leaves the caption as it
+    // was after the close and logs nothing; the open still completes.
+    void silentBoardAfterAClose() {
+        form->Button1->click();
+        versionReply.clear();
+        QElapsedTimer clock;
+        clock.start();
+        openPort();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 2568 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(peer->requests(), QByteArrayList{"TC"});
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+        QVERIFY(form->Memo1->lines().isEmpty());
+        QVERIFY(!form->Button2->isEnabled());
+        QVERIFY(form->Button1->isEnabled());
+    }
+
+    void linkCheckSendsOneByte() {
+        openPort();
+        QVERIFY(peer->waitForBytes(2, 1000));
+        const QStringList logBefore = form->Memo1->lines();
+        form->Button4->click();
+        QVERIFY(peer->waitForBytes(3, 1000));
+        QVERIFY(!peer->waitForBytes(4, 150));
+        QCOMPARE(peer->received(), QByteArray("TC1"));
+        QCOMPARE(form->Memo1->lines(), logBefore);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void linkCheckOnAClosedPortWarnsOnly() {
+        form->CheckBox1->setChecked(true);
+        form->Button4->click();
+        QCOMPARE(dialogs->messages, QStringList{kNotConnectedWarning});
+        QVERIFY(form->CheckBox1->isChecked());
+        QVERIFY(peer->received().isEmpty());
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
+    void closeOnAClosedPort() {
+        for (QCheckBox* box : closedBoxes(*form))
+            box->setChecked(true);
+        form->CheckBox8->setChecked(true);
+        form->Button1->click();
+        for (QCheckBox* box : closedBoxes(*form))
+            QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        QVERIFY(form->CheckBox8->isChecked());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QVERIFY(dialogs->errors.isEmpty());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void closeOnAnOpenPortSendsNothing() {
+        openPort();
+        QVERIFY(peer->waitForBytes(2, 1000));
+        form->CheckBox1->setChecked(true);
+        form->Button1->click();
+        QVERIFY(!form->ComPort1->connected());
+        QVERIFY(!form->CheckBox1->isChecked());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QVERIFY(!peer->waitForBytes(3, 100));
+        // The closed port really is closed: the link check now only warns.
+        form->Button4->click();
+        QCOMPARE(dialogs->messages, QStringList{kNotConnectedWarning});
+    }
+
+    void openOfAMissingPort() {
+        dialogs->choosePortSettings = [](PortSettings& s) {
+            s.portName = QStringLiteral("/dev/vantrel-no-such-port");
+        };
+        form->Button1->click();
+        form->Button2->click();
+        QCOMPARE(dialogs->errors, QStringList{"Unable to open com port (win error code: 2)"});
+        QVERIFY(!form->ComPort1->connected());
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+        QVERIFY(peer->requests().isEmpty());
+    }
+
+    // 450 characters while the window is idle: two packets of 200, 50 kept across a close
+    // and the next open.
+    void idleInputGoesToThePacketCollector() {
+        openPort();
+        QSignalSpy packets(form->ComDataPacket1, &PacketCollector::packet);
+        QByteArray burst;
+        for (int i = 0; i < 450; ++i)
+            burst += char('A' + i % 26);
+        peer->send(burst);
+        QTRY_COMPARE(packets.count(), 2);
+        QTRY_COMPARE(form->ComDataPacket1->buffered().size(), 50);
+        QCOMPARE(packets[0][0].toByteArray(), burst.left(200));
+        QCOMPARE(packets[1][0].toByteArray(), burst.mid(200, 200));
+        QCOMPARE(form->ComDataPacket1->buffered(), burst.mid(400));
+
+        form->Button1->click();
+        openPort();
+        QTest::qWait(50);
+        QCOMPARE(form->ComDataPacket1->buffered(), burst.mid(400));
+        QCOMPARE(packets.count(), 2);
+    }
+
+    // A reply that comes while the window is idle is gone before the next read.
+    void lateReplyIsGoneBeforeTheNextRead() {
+        openPort();
+        peer->send("12345");
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(form->ComPort1->read(40), QByteArray());
+        QVERIFY(clock.elapsed() >= 408);
+        QCOMPARE(form->ComDataPacket1->buffered(), QByteArray("12345"));
+    }
+
+    // The adapter vanishes while the window is idle: one report, the port closed as the close
+    // button does, Button2 enabled, and no core kept busy.
+    void vanishedDeviceWhileIdle() {
+        openPort();
+        form->CheckBox1->setChecked(true);
+        peer->hangUp();
+        QTRY_VERIFY(!form->ComPort1->connected());
+        QCOMPARE(dialogs->errors, QStringList{"ReadFile function failed (win error code: 5)"});
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QVERIFY(!form->CheckBox1->isChecked());
+        QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+
+        const double cpuBefore = processCpuSeconds();
+        QTest::qWait(1000);
+        const double cpu = processCpuSeconds() - cpuBefore;
+        QVERIFY2(cpu < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s idle").arg(cpu)));
+        QCOMPARE(dialogs->errors.size(), 1);
+
+        // The link check now meets a closed port.
+        form->Button4->click();
+        QCOMPARE(dialogs->messages, QStringList{kNotConnectedWarning});
+        QCOMPARE(dialogs->errors.size(), 1);
+    }
+
+    // The adapter vanishes while a handler reads: the handler's failure is the one report.
+    void vanishedDeviceDuringAHandlersRead() {
+        openPort();
+        // The next "TC" gets no answer: the far end goes away while the query reads.
+        versionReply.clear();
+        std::thread board([this] {
+            if (peer->waitForRequests(2, 2000))
+                peer->hangUp();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        form->Button11->click();
+        board.join();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(dialogs->errors, QStringList{"ReadFile function failed (win error code: 5)"});
+        QVERIFY(!form->ComPort1->connected());
+        QVERIFY(form->Button2->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(dialogs->errors.size(), 1);
+    }
+};
+
+QTEST_MAIN(LinkFormTest)
+#include "link_form_test.moc"

@@ -1,0 +1,276 @@
+// Plain logic of the board link: the version cut, the packet collector, the port settings
+// and their dialog choices, the Windows-1251 table, the list of running simulated boards.
+
+#include "link/cp1251.h"
+#include "link/packet_collector.h"
+#include "link/port_settings.h"
+#include "link/simulated_boards.h"
+#include "link/version_reply.h"
+#include "pty_peer.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Version cut -----------------------------------------------------------------------
+
+struct VersionCase {
+    const char* name;
+    QByteArray reply;
+    std::optional<QString> version;
+};
+
+TEST(VersionText, CutsAtTheFirstBarAndAtANulBeforeIt) {
+    const VersionCase cases[] = {
+        {"text then bar", "ABC|xyz", QStringLiteral("ABC")},
+        {"no bar", "abc", std::nullopt},
+        {"empty reply", "", std::nullopt},
+        {"bar alone", "|", QString()},
+        {"two bars", "A|B|", QStringLiteral("A")},
+        {"NUL before the bar", QByteArray("AB\0CD|x", 7), QStringLiteral("AB")},
+        {"NUL after the bar", QByteArray("AB|C\0D", 6), QStringLiteral("AB")},
+        {"NUL without a bar", QByteArray("AB\0CD", 5), std::nullopt},
+        {"NUL first", QByteArray("\0A|", 3), QString()},
+        {"Cyrillic", "\xC2\xE5\xF0\xF1\xE8\xFF 2.1|\xFF", QStringLiteral("Версия 2.1")},
+    };
+    for (const VersionCase& c : cases) {
+        const std::optional<QString> got = versionText(fromCp1251(c.reply));
+        EXPECT_EQ(got.has_value(), c.version.has_value()) << c.name;
+        if (got && c.version) {
+            EXPECT_EQ(*got, *c.version) << c.name;
+        }
+    }
+}
+
+// ---- Packet collector --------------------------------------------------------------------
+
+// Bytes that differ from their neighbours, so that a packet cut at the wrong place shows.
+QByteArray counting(int from, int count) {
+    QByteArray bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes += char(i % 251);
+    return bytes;
+}
+
+TEST(PacketCollector, CutsPacketsOf200InArrivalOrderAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        QList<int> chunks; // sizes of the successive hand-overs of the idle drain
+        int packets;
+        int kept;
+    } cases[] = {
+        {"450 at once", {450}, 2, 50},
+        {"just short", {199}, 0, 199},
+        {"completed later", {199, 1}, 1, 0},
+        {"exactly two", {200, 200}, 2, 0},
+        {"in small pieces", {50, 50, 50, 50, 50}, 1, 50},
+        {"one big hand-over", {1000}, 5, 0},
+        {"nothing", {0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PacketCollector collector(200);
+        QByteArrayList packets;
+        QObject::connect(&collector, &PacketCollector::packet,
+                         [&](const QByteArray& p) { packets << p; });
+        int sent = 0;
+        for (int size : c.chunks) {
+            collector.append(counting(sent, size));
+            sent += size;
+        }
+        ASSERT_EQ(packets.size(), c.packets) << c.name;
+        for (int i = 0; i < packets.size(); ++i)
+            EXPECT_EQ(packets[i], counting(200 * i, 200)) << c.name << " packet " << i;
+        EXPECT_EQ(collector.buffered(), counting(200 * c.packets, c.kept)) << c.name;
+    }
+}
+
+// ---- Port settings and the dialog's choices ----------------------------------------------
+
+TEST(PortSettings, StartValues) {
+    const PortSettings s;
+    EXPECT_EQ(s.portName, QStringLiteral("COM5"));
+    EXPECT_EQ(s.effectiveBaudRate(), 9600);
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_EQ(s.parity, PortSettings::Parity::None);
+    EXPECT_EQ(s.stopBits, PortSettings::StopBits::One);
+    EXPECT_TRUE(s.dtr);
+    EXPECT_EQ(s.flow, PortSettings::Flow{});
+    EXPECT_EQ(s.customBaudRate, 9600);
+
+    // Preselection of the dialog for the start values.
+    EXPECT_EQ(baudRateChoices().at(baudRateIndex(s)), QStringLiteral("9600"));
+    EXPECT_EQ(dataBitsChoices().at(dataBitsIndex(s)), QStringLiteral("8"));
+    EXPECT_EQ(stopBitsChoices().at(stopBitsIndex(s)), QStringLiteral("1"));
+    EXPECT_EQ(parityChoices().at(parityIndex(s)), QStringLiteral("None"));
+    EXPECT_EQ(flowControlChoices().at(flowControlIndex(s)), QStringLiteral("None"));
+}
+
+TEST(PortSettings, DialogChoicesInTheirOrder) {
+    EXPECT_EQ(baudRateChoices(),
+              QStringList({"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
+                           "19200", "38400", "56000", "57600", "115200", "128000", "256000"}));
+    EXPECT_EQ(dataBitsChoices(), QStringList({"5", "6", "7", "8"}));
+    EXPECT_EQ(stopBitsChoices(), QStringList({"1", "1.5", "2"}));
+    EXPECT_EQ(parityChoices(), QStringList({"None", "Odd", "Even", "Mark", "Space"}));
+    EXPECT_EQ(flowControlChoices(), QStringList({"Hardware", "Software", "None", "Custom"}));
+}
+
+// Every choice the dialog offers, taken over with OK, must be preselected the same way at
+// the next open: a mismatch between the tables would show another value than the port has.
+TEST(PortSettings, EveryChoiceComesBackAsItsOwnPreselection) {
+    const PortSettings start;
+    const int noFlow = flowControlChoices().indexOf(QStringLiteral("None"));
+    for (int baud = 1; baud < baudRateChoices().size(); ++baud) {
+        PortSettings s = start;
+        applyChoices(s, s.portName, baud, 3, 0, 0, noFlow);
+        EXPECT_EQ(baudRateIndex(s), baud);
+        EXPECT_FALSE(s.customBaud);
+        EXPECT_EQ(QString::number(s.effectiveBaudRate()), baudRateChoices().at(baud));
+    }
+    for (int bits = 0; bits < dataBitsChoices().size(); ++bits) {
+        PortSettings s = start;
+        applyChoices(s, s.portName, 7, bits, 0, 0, noFlow);
+        EXPECT_EQ(dataBitsIndex(s), bits);
+        EXPECT_EQ(QString::number(s.dataBits), dataBitsChoices().at(bits));
+    }
+    for (int stop = 0; stop < stopBitsChoices().size(); ++stop) {
+        PortSettings s = start;
+        applyChoices(s, s.portName, 7, 3, stop, 0, noFlow);
+        EXPECT_EQ(stopBitsIndex(s), stop);
+    }
+    for (int parity = 0; parity < parityChoices().size(); ++parity) {
+        PortSettings s = start;
+        applyChoices(s, s.portName, 7, 3, 0, parity, noFlow);
+        EXPECT_EQ(parityIndex(s), parity);
+    }
+    for (int flow = 0; flow < 3; ++flow) {
+        PortSettings s = start;
+        applyChoices(s, s.portName, 7, 3, 0, 0, flow);
+        EXPECT_EQ(flowControlIndex(s), flow);
+    }
+}
+
+TEST(PortSettings, TakingOverTheChoices) {
+    // All six at once.
+    PortSettings s;
+    applyChoices(s, QStringLiteral("/dev/pts/7"), baudRateChoices().indexOf("19200"),
+                 dataBitsChoices().indexOf("7"), stopBitsChoices().indexOf("2"),
+                 parityChoices().indexOf("Even"), flowControlChoices().indexOf("Hardware"));
+    EXPECT_EQ(s.portName, QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(s.effectiveBaudRate(), 19200);
+    EXPECT_EQ(s.dataBits, 7);
+    EXPECT_EQ(s.stopBits, PortSettings::StopBits::Two);
+    EXPECT_EQ(s.parity, PortSettings::Parity::Even);
+    EXPECT_TRUE(s.flow.rtsHandshake && s.flow.ctsOutput);
+    EXPECT_FALSE(s.flow.xonXoffIn || s.flow.xonXoffOut);
+    EXPECT_TRUE(s.dtr);
+
+    // "Software" is XON/XOFF both ways and nothing else.
+    applyChoices(s, s.portName, 7, 3, 0, 0, flowControlChoices().indexOf("Software"));
+    EXPECT_EQ(s.flow, (PortSettings::Flow{false, false, true, true}));
+
+    // "Custom" baud rate stands for the port's custom rate, 9600.
+    applyChoices(s, s.portName, 0, 3, 0, 0, 2);
+    EXPECT_TRUE(s.customBaud);
+    EXPECT_EQ(s.effectiveBaudRate(), 9600);
+    EXPECT_EQ(baudRateIndex(s), 0);
+
+    // "Custom" flow control leaves a combination that matches no fixed choice as it is.
+    PortSettings custom;
+    custom.flow = {true, false, false, true};
+    ASSERT_EQ(flowControlChoices().at(flowControlIndex(custom)), QStringLiteral("Custom"));
+    applyChoices(custom, custom.portName, 7, 3, 0, 0, flowControlIndex(custom));
+    EXPECT_EQ(custom.flow, (PortSettings::Flow{true, false, false, true}));
+
+    // A port list left without a selection gives an empty port name.
+    applyChoices(custom, QString(), 7, 3, 0, 0, 2);
+    EXPECT_TRUE(custom.portName.isEmpty());
+}
+
+// ---- Windows-1251 ------------------------------------------------------------------------
+
+QByteArray allBytes() {
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    return bytes;
+}
+
+TEST(Cp1251, DecodesEveryByteAsTheSystemCodePageDoes) {
+    QStringDecoder icu("windows-1251");
+    ASSERT_TRUE(icu.isValid());
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const QString expected = icu.decode(byte);
+        EXPECT_EQ(fromCp1251(byte), expected) << "byte 0x" << std::hex << b;
+    }
+}
+
+TEST(Cp1251, EncodesBackToTheSameBytes) {
+    const QByteArray bytes = allBytes();
+    EXPECT_EQ(toCp1251(fromCp1251(bytes)), bytes);
+
+    QStringEncoder icu("windows-1251");
+    ASSERT_TRUE(icu.isValid());
+    const QString text = fromCp1251(bytes);
+    EXPECT_EQ(toCp1251(text), QByteArray(icu.encode(text)));
+
+    // A character the code page cannot carry keeps its place as one byte.
+    EXPECT_EQ(toCp1251(QStringLiteral("A\u4E2DB")), QByteArray("A?B"));
+    EXPECT_EQ(toCp1251(QStringLiteral("СОМ")), QByteArray("\xD1\xCE\xCC"));
+}
+
+// ---- Running simulated boards ------------------------------------------------------------
+
+// A process id that has just ended.
+qint64 endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(SimulatedBoards, ListsOnlyLiveLinksOfRunningBoards) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PtyPeer peer;
+    const QString live = dir.filePath(simulatedBoardLinkName(::getpid()));
+    ASSERT_TRUE(QFile::link(peer.slavePath(), live));
+    // A board that has ended and left its link behind.
+    ASSERT_TRUE(
+        QFile::link(peer.slavePath(), dir.filePath(simulatedBoardLinkName(endedProcessId()))));
+    // A running process whose pseudo-terminal is gone.
+    ASSERT_TRUE(
+        QFile::link(dir.filePath("gone"), dir.filePath(simulatedBoardLinkName(::getppid()))));
+    // Names that are no board's.
+    ASSERT_TRUE(QFile::link(peer.slavePath(), dir.filePath("vantrel-simulated-board-x1")));
+    ASSERT_TRUE(QFile::link(peer.slavePath(), dir.filePath("other-board-1")));
+
+    EXPECT_EQ(runningSimulatedBoards(dir.path()), QStringList{live});
+    EXPECT_TRUE(runningSimulatedBoards(dir.filePath("missing")).isEmpty());
+}
+
+TEST(SimulatedBoards, SortedByName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PtyPeer peer;
+    // The test's own process and its parent are both running.
+    const QString mine = dir.filePath(simulatedBoardLinkName(::getpid()));
+    const QString parent = dir.filePath(simulatedBoardLinkName(::getppid()));
+    ASSERT_TRUE(QFile::link(peer.slavePath(), mine));
+    ASSERT_TRUE(QFile::link(peer.slavePath(), parent));
+    QStringList expected{mine, parent};
+    expected.sort();
+    EXPECT_EQ(runningSimulatedBoards(dir.path()), expected);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The port settings dialog shown on every open, inspected as a widget (never exec()).
+
+#include "link/port_settings_dialog.h"
+#include "link/simulated_boards.h"
+#include "pty_peer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList items(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+// The lists of the dialog, by the label in front of each.
+QMap<QString, QComboBox*> listsByLabel(const PortSettingsDialog& dialog) {
+    QMap<QString, QComboBox*> lists;
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
+        if (!form)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(box)))
+            lists.insert(label->text(), box);
+    }
+    return lists;
+}
+
+// Announces this test process as a running simulated board for as long as it lives.
+class AnnouncedBoard {
+public:
+    explicit AnnouncedBoard(const QString& target) {
+        const QString directory = simulatedBoardDirectory();
+        madeDirectory = !QFileInfo::exists(directory) && QDir().mkpath(directory);
+        path = QDir(directory).filePath(simulatedBoardLinkName(::getpid()));
+        QFile::remove(path);
+        linked = QFile::link(target, path);
+    }
+    ~AnnouncedBoard() {
+        QFile::remove(path);
+        if (madeDirectory)
+            QDir().rmdir(simulatedBoardDirectory());
+    }
+    QString path;
+    bool linked = false;
+    bool madeDirectory = false;
+};
+
+} // namespace
+
+class PortSettingsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void looksAsTheBoardsEngineersKnowIt() {
+        PortSettingsDialog dialog{PortSettings()};
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setup"));
+        const QList<QGroupBox*> frames = dialog.findChildren<QGroupBox*>();
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(frames[0]->title(), QStringLiteral(" Settings "));
+
+        const QMap<QString, QComboBox*> lists = listsByLabel(dialog);
+        QCOMPARE(lists.keys(), (QStringList{"Baud rate", "Data bits", "Flow control", "Parity",
+                                            "Port", "Stop bits"}));
+        QCOMPARE(
+            items(lists["Baud rate"]),
+            (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
+                         "19200", "38400", "56000", "57600", "115200", "128000", "256000"}));
+        QCOMPARE(items(lists["Data bits"]), (QStringList{"5", "6", "7", "8"}));
+        QCOMPARE(items(lists["Stop bits"]), (QStringList{"1", "1.5", "2"}));
+        QCOMPARE(items(lists["Parity"]), (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
+        QCOMPARE(items(lists["Flow control"]),
+                 (QStringList{"Hardware", "Software", "None", "Custom"}));
+        QCOMPARE(lists["Port"], dialog.portBox());
+
+        // The start settings preselected; "COM5" is no port here, so nothing is.
+        QCOMPARE(lists["Baud rate"]->currentText(), QStringLiteral("9600"));
+        QCOMPARE(lists["Data bits"]->currentText(), QStringLiteral("8"));
+        QCOMPARE(lists["Stop bits"]->currentText(), QStringLiteral("1"));
+        QCOMPARE(lists["Parity"]->currentText(), QStringLiteral("None"));
+        QCOMPARE(lists["Flow control"]->currentText(), QStringLiteral("None"));
+        QCOMPARE(dialog.portBox()->currentIndex(), -1);
+        QCOMPARE(dialog.portBox()->currentText(), QString());
+
+        QStringList buttons;
+        QPushButton* defaultButton = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            buttons << button->text();
+            if (button->isDefault())
+                defaultButton = button;
+        }
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "OK"}));
+        QVERIFY(defaultButton);
+        QCOMPARE(defaultButton->text(), QStringLiteral("OK"));
+    }
+
+    // The system's ports sorted by name, then the running simulated boards.
+    void portListHoldsSystemPortsThenSimulatedBoards() {
+        PtyPeer peer;
+        AnnouncedBoard board(peer.slavePath());
+        QVERIFY(board.linked);
+        QStringList system;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            system << info.portName();
+        system.sort();
+
+        PortSettings present;
+        present.portName = board.path;
+        PortSettingsDialog dialog(present);
+        const QStringList listed = items(dialog.portBox());
+        QCOMPARE(listed.mid(0, system.size()), system);
+        QVERIFY(listed.mid(system.size()).contains(board.path));
+        QCOMPARE(dialog.portBox()->currentText(), board.path);
+        QCOMPARE(dialog.chosenSettings().portName, board.path);
+    }
+
+    void presentSettingsArePreselected() {
+        PortSettings present;
+        present.baudRate = 115200;
+        present.dataBits = 7;
+        present.stopBits = PortSettings::StopBits::OneAndHalf;
+        present.parity = PortSettings::Parity::Mark;
+        present.flow = {false, false, true, true};
+        PortSettingsDialog dialog(present);
+        const QMap<QString, QComboBox*> lists = listsByLabel(dialog);
+        QCOMPARE(lists["Baud rate"]->currentText(), QStringLiteral("115200"));
+        QCOMPARE(lists["Data bits"]->currentText(), QStringLiteral("7"));
+        QCOMPARE(lists["Stop bits"]->currentText(), QStringLiteral("1.5"));
+        QCOMPARE(lists["Parity"]->currentText(), QStringLiteral("Mark"));
+        QCOMPARE(lists["Flow control"]->currentText(), QStringLiteral("Software"));
+        // Left as they are, the choices give back the same settings.
+        present.portName.clear();
+        QCOMPARE(dialog.chosenSettings(), present);
+    }
+
+    void choicesAreTakenOverAllAtOnce() {
+        PortSettings present;
+        present.flow = {true, false, false, true}; // matches no fixed choice
+        PortSettingsDialog dialog(present);
+        const QMap<QString, QComboBox*> lists = listsByLabel(dialog);
+        QCOMPARE(lists["Flow control"]->currentText(), QStringLiteral("Custom"));
+
+        // A device path typed into the port field becomes the port name.
+        dialog.portBox()->setEditText(QStringLiteral("/dev/pts/42"));
+        lists["Baud rate"]->setCurrentText(QStringLiteral("19200"));
+        lists["Data bits"]->setCurrentText(QStringLiteral("6"));
+        lists["Stop bits"]->setCurrentText(QStringLiteral("2"));
+        lists["Parity"]->setCurrentText(QStringLiteral("Odd"));
+        PortSettings chosen = dialog.chosenSettings();
+        QCOMPARE(chosen.portName, QStringLiteral("/dev/pts/42"));
+        QCOMPARE(chosen.effectiveBaudRate(), 19200);
+        QCOMPARE(chosen.dataBits, 6);
+        QCOMPARE(chosen.stopBits, PortSettings::StopBits::Two);
+        QCOMPARE(chosen.parity, PortSettings::Parity::Odd);
+        QCOMPARE(chosen.flow, present.flow); // "Custom" keeps the flow settings
+        QVERIFY(chosen.dtr);
+
+        lists["Flow control"]->setCurrentText(QStringLiteral("None"));
+        lists["Baud rate"]->setCurrentText(QStringLiteral("Custom"));
+        chosen = dialog.chosenSettings();
+        QCOMPARE(chosen.flow, PortSettings::Flow{});
+        QCOMPARE(chosen.effectiveBaudRate(), 9600);
+    }
+
+    void portFieldHasTheFocusWhenShown() {
+        PortSettingsDialog dialog{PortSettings()};
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == dialog.portBox() || focus == dialog.portBox()->lineEdit());
+    }
+};
+
+QTEST_MAIN(PortSettingsDialogTest)
+#include "port_settings_dialog_test.moc"
