@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 Dialogs* installed = nullptr;
@@ -34,6 +35,10 @@ void WidgetDialogs::showError(const QString& text) {
 
 bool WidgetDialogs::editPortSettings(PortSettings& settings) {
     PortSettingsDialog dialog(settings, QApplication::activeWindow());
+    // The settings dialog opens in the middle of the screen, not over the window.
+    dialog.adjustSize();
+    if (const QScreen* screen = dialog.screen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings = dialog.chosenSettings();

@@ -63,19 +63,6 @@ void cycleTick(TForm1& form, QTimer* timer, const QLineEdit* intervalEdit,
         (form.*send)();
 }
 
-// The link-check and forward rows' commands are put into capitals whenever the engineer
-// moves into the edit, out of it or clicks it; the forward row's edit has no capitals of its
-// own while typing, so a command typed there in lower case is sent in capitals.
-void capitalize(QLineEdit* edit) {
-    const QString text = edit->text();
-    const QString upper = toCapitals(text);
-    if (upper == text)
-        return;
-    const int cursor = edit->cursorPosition();
-    edit->setText(upper);
-    edit->setCursorPosition(qMin<int>(cursor, int(upper.size())));
-}
-
 } // namespace
 
 void TForm1::wireConsole() {
@@ -163,23 +150,26 @@ void TForm1::Timer4Timer() {
     cycleTick(*this, Timer4, Edit31, CheckBox9, &TForm1::BitBtn4Click);
 }
 
+// The link-check and forward rows' commands are put into capitals whenever the engineer
+// moves into the edit, out of it or clicks it; the forward row's edit has no capitals of its
+// own while typing, so a command typed there in lower case is sent in capitals.
 void TForm1::Edit1Click() {
-    capitalize(Edit1);
+    capitalizeText(Edit1);
 }
 void TForm1::Edit1Enter() {
-    capitalize(Edit1);
+    capitalizeText(Edit1);
 }
 void TForm1::Edit1Exit() {
-    capitalize(Edit1);
+    capitalizeText(Edit1);
 }
 void TForm1::Edit4Click() {
-    capitalize(Edit4);
+    capitalizeText(Edit4);
 }
 void TForm1::Edit4Enter() {
-    capitalize(Edit4);
+    capitalizeText(Edit4);
 }
 void TForm1::Edit4Exit() {
-    capitalize(Edit4);
+    capitalizeText(Edit4);
 }
 
 // ---- The test window: rows sent once per press. A closed port ends the link-check
