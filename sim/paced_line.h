@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sim_time.h"
+
+#include <optional>
+#include <string>
+
+namespace boardsim {
+
+// The board's transmitter. A pseudo-terminal hands bytes over at once, but the real line
+// runs at 9600 baud, 10 bits a character (start, 8 data, stop): the configurator's reads
+// wait 10 ms per character asked for, so a reply that arrived all at once would hide
+// timing faults that the real board shows. The line sends one character every
+// characterTime, starting with the first character the moment it is queued.
+class PacedLine {
+public:
+    // 10 bits at 9600 baud: 1.0417 ms.
+    static constexpr std::chrono::nanoseconds kCharacterTimeAt9600{1'041'667};
+    // The board's own time from the last byte of a request to the first of its reply.
+    static constexpr std::chrono::microseconds kTurnaround{5000};
+
+    // A character time of zero sends everything at once.
+    explicit PacedLine(std::chrono::nanoseconds characterTime = kCharacterTimeAt9600);
+
+    // Queues bytes; the first of them leaves no earlier than notBefore.
+    void push(const std::string& bytes, SimTime now, SimTime notBefore = {});
+    // The time a reply to a request of requestSize characters may start: a real line brings
+    // the request in at the same pace, and the board answers once it has the last byte.
+    // Answering earlier would let the configurator's read, which returns at once with
+    // whatever is waiting, take the first character of a reply for the whole of it.
+    SimTime replyStart(std::size_t requestSize, SimTime arrived) const;
+    std::chrono::nanoseconds characterTime() const { return m_characterTime; }
+    // The characters whose time has come, taken off the queue.
+    std::string take(SimTime now);
+    // When the next queued character is due, if any is queued.
+    std::optional<SimTime> nextDue() const;
+    bool idle() const { return m_queue.empty(); }
+    // Drops everything queued (the far end has gone).
+    void clear() { m_queue.clear(); }
+
+private:
+    std::chrono::nanoseconds m_characterTime;
+    std::string m_queue;
+    SimTime m_nextCharacterAt{};
+};
+
+} // namespace boardsim

@@ -1,0 +1,217 @@
+#include "pty_server.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace boardsim {
+
+namespace {
+
+// While nobody holds the far side, the terminal reports hang-up at once on every poll; the
+// board looks again this often for the configurator's open.
+constexpr milliseconds kHangUpRecheck{20};
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+timespec toTimespec(std::chrono::nanoseconds duration) {
+    const auto clamped = std::max(duration, std::chrono::nanoseconds::zero());
+    timespec ts{};
+    ts.tv_sec = time_t(clamped.count() / 1'000'000'000);
+    ts.tv_nsec = long(clamped.count() % 1'000'000'000);
+    return ts;
+}
+
+void sleepFor(milliseconds duration, const sigset_t& waitMask) {
+    const timespec ts = toTimespec(duration);
+    ::ppoll(nullptr, 0, &ts, &waitMask);
+}
+
+// Everything the configurator wrote before it closed its side: nobody waits for a reply.
+void discardInput(int fd) {
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// What the board sent and the program that closed the port never read stays in the
+// terminal and would greet the next program that opens it (ahead of its reply to "TC").
+// The slave side keeps its input across closes, and only a flush from that side clears it.
+void dropUnreadOutput(int master, const std::string& slavePath) {
+    ::tcflush(master, TCOFLUSH);
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave >= 0) {
+        ::tcflush(slave, TCIFLUSH);
+        ::close(slave);
+    }
+}
+
+} // namespace
+
+std::string defaultAnnounceDirectory() {
+    return "/tmp/vantrel-board-sim-" + std::to_string(::getuid());
+}
+
+std::string announceLinkName(long pid) {
+    return "vantrel-simulated-board-" + std::to_string(pid);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+std::string PseudoTerminal::open() {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0)
+        return systemError("cannot open a pseudo-terminal");
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return systemError("cannot unlock the pseudo-terminal");
+    char name[128];
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        return systemError("cannot name the pseudo-terminal");
+    m_slavePath = name;
+
+    // Raw from the start: a program that opens the port before setting its own line settings
+    // must see the board's bytes as they are, with no echo and no line editing. The settings
+    // stay with the terminal after this open ends.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+        return systemError("cannot open " + m_slavePath);
+    termios tio{};
+    bool raw = ::tcgetattr(slave, &tio) == 0;
+    if (raw) {
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        raw = ::tcsetattr(slave, TCSANOW, &tio) == 0;
+    }
+    std::string rawError = raw ? std::string() : systemError("cannot set " + m_slavePath + " raw");
+    ::close(slave);
+    if (!rawError.empty())
+        return rawError;
+    if (::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK) != 0)
+        return systemError("cannot set the pseudo-terminal non-blocking");
+    return {};
+}
+
+std::string Announcement::create(const std::string& directory, const std::string& target) {
+    // The folder lies in /tmp by default: use it only when it is this user's own, so that
+    // nobody else can put a link to another device into the configurator's port list.
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return systemError("cannot create " + directory);
+    struct stat st {};
+    if (::lstat(directory.c_str(), &st) != 0)
+        return systemError("cannot look at " + directory);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return directory + " is not a folder of this user's that only this user can write";
+
+    const std::string link = directory + "/" + announceLinkName(long(::getpid()));
+    // A link of an earlier board that had this process number is stale.
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            return link + " exists and is not a link";
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0)
+        return systemError("cannot create " + link);
+    m_link = link;
+    m_target = target;
+    return {};
+}
+
+void Announcement::remove() {
+    if (m_link.empty())
+        return;
+    // Only the link this board made: someone may have put something else there meanwhile.
+    char target[512];
+    const ssize_t n = ::readlink(m_link.c_str(), target, sizeof target - 1);
+    if (n >= 0 && std::string(target, std::size_t(n)) == m_target)
+        ::unlink(m_link.c_str());
+    m_link.clear();
+}
+
+void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
+           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested,
+           bool verbose) {
+    const int fd = terminal.masterFd();
+    std::string unsent; // due characters the terminal has not taken yet
+    bool connected = false;
+
+    while (!stopRequested) {
+        SimTime now = SimClock::now();
+        timespec ts{};
+        const timespec* timeout = &ts; // not connected: only look, the sleep comes below
+        if (connected) {
+            std::optional<SimTime> wakeup = board.nextWakeup();
+            if (const auto due = line.nextDue())
+                wakeup = wakeup ? std::min(*wakeup, *due) : *due;
+            if (wakeup)
+                ts = toTimespec(*wakeup - now);
+            else
+                timeout = nullptr;
+        }
+        pollfd p{fd, short(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
+        const int ready = ::ppoll(&p, 1, timeout, &waitMask);
+        if (ready < 0) {
+            if (errno != EINTR)
+                sleepFor(kHangUpRecheck, waitMask); // never spin on an unexpected failure
+            continue;
+        }
+        now = SimClock::now();
+
+        if (p.revents & (POLLHUP | POLLERR)) {
+            // Only at the close itself, or for bytes of a program that came and went between
+            // two looks: a flush or read on a later look could take the first request of the
+            // next program, which may open the terminal at any moment.
+            if (connected) {
+                connected = false;
+                board.disconnect();
+                line.clear();
+                unsent.clear();
+                dropUnreadOutput(fd, terminal.slavePath());
+                if (verbose)
+                    std::fprintf(stderr, "board: port closed\n");
+            }
+            if (p.revents & POLLIN)
+                discardInput(fd);
+            sleepFor(kHangUpRecheck, waitMask);
+            continue;
+        }
+        if (!connected) {
+            connected = true;
+            board.connect(now);
+            if (verbose)
+                std::fprintf(stderr, "board: port opened\n");
+        }
+
+        if (p.revents & POLLIN) {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break; // EAGAIN: all taken; EIO: the close shows as hang-up next time
+                line.push(board.receive(std::string_view(buffer, std::size_t(n)), now), now,
+                          line.replyStart(std::size_t(n), now));
+            }
+        }
+        line.push(board.poll(now, line.idle() && unsent.empty()), now);
+        unsent += line.take(now);
+        if (!unsent.empty()) {
+            const ssize_t n = ::write(fd, unsent.data(), unsent.size());
+            if (n > 0)
+                unsent.erase(0, std::size_t(n));
+        }
+    }
+}
+
+} // namespace boardsim

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+struct SimOptions {
+    std::string linkDirectory; // empty: the folder the configurator's settings dialog lists
+    bool announce = true;
+    std::string storePath; // empty: the commands live in memory only
+    int telemetryMs = 200; // 0: no telemetry
+    std::string version = "Vantrel SIM v1.0";
+    std::string address = "003";
+    bool pacing = true;
+    bool verbose = false;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    SimOptions options;
+    std::string error; // empty when the command line was understood
+};
+
+// Options as "--name value" or "--name=value".
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+std::string usageText(const std::string& program);
+
+} // namespace boardsim

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "drive_model.h"
+#include "sim_time.h"
+#include "store_file.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace boardsim {
+
+struct BoardSettings {
+    std::string version = "Vantrel SIM v1.0";
+    std::string address = "003";
+    milliseconds telemetryPeriod{200}; // zero: no telemetry
+    std::string storePath;             // empty: the commands live in memory only
+};
+
+// The board's side of the serial line, without the line itself: it cuts the configurator's
+// bytes into requests, answers them, runs the drive and sends telemetry while nobody is
+// asking. The caller feeds it what arrived and sends what it returns, in order.
+class SimulatedBoard {
+public:
+    // Requests that carry a text end at the text's "|"; a text without one ends where the
+    // next request begins, or when the line has been quiet this long.
+    static constexpr milliseconds kQuietGap{20};
+    // Telemetry keeps off the line for a while after a request, so that its frames do not
+    // run into the reply read that follows (at most 410 ms for 40 characters). After "TC",
+    // which the configurator reads for up to 2.57 s, it keeps off longer.
+    static constexpr milliseconds kTelemetryPauseAfterRequest{600};
+    static constexpr milliseconds kTelemetryPauseAfterVersion{3000};
+    // Every this many telemetry frames one is a status frame instead of an H frame.
+    static constexpr int kStatusFrameEvery = 25;
+
+    SimulatedBoard(BoardSettings settings, StoredCommands commands, SimTime start);
+
+    // The configurator has opened its end of the line: telemetry waits for its first
+    // request. disconnect drops a request cut short by the close.
+    void connect(SimTime now);
+    void disconnect();
+    bool connected() const { return m_connected; }
+
+    // Bytes from the configurator; returns the replies to every request they complete.
+    std::string receive(std::string_view bytes, SimTime now);
+    // Time has passed: returns replies to requests ended by the quiet gap, and a telemetry
+    // frame when one is due. lineIdle says the transmitter has nothing left to send.
+    std::string poll(SimTime now, bool lineIdle);
+    // The next moment poll has something to do, or nothing when only new bytes can wake
+    // the board.
+    std::optional<SimTime> nextWakeup() const;
+
+    const StoredCommands& storedCommands() const { return m_commands; }
+    const DriveModel& drive() const { return m_drive; }
+    int blinkCount() const { return m_blinks; }
+
+    // Called with a short description of each request (for --verbose).
+    std::function<void(const std::string&)> onRequest;
+    // Called when the store file cannot be written; the write is then refused.
+    std::function<void(const std::string&)> onError;
+
+private:
+    std::string serveInput(SimTime now, bool quietGapOver);
+    std::string answer(std::string_view prefix, std::string_view text, SimTime now);
+    std::string testReply(std::string_view commandText, SimTime now);
+    std::string writeReply(int commandNumber, std::string_view text);
+    void noteRequest(std::string_view prefix, std::string_view text, SimTime now);
+
+    BoardSettings m_settings;
+    StoredCommands m_commands;
+    DriveModel m_drive;
+    std::string m_input;
+    SimTime m_lastArrival{};
+    bool m_connected = false;
+    bool m_heardRequest = false;
+    SimTime m_quietUntil{};
+    SimTime m_nextFrameAt{};
+    int m_framesSent = 0;
+    int m_blinks = 0;
+};
+
+} // namespace boardsim
