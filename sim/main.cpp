@@ -96,6 +96,17 @@ int main(int argc, char** argv) {
         };
     }
     PacedLine line(options.pacing ? PacedLine::kCharacterTimeAt9600 : std::chrono::nanoseconds(0));
-    serve(terminal, board, line, waitMask, g_stop, options.verbose);
+    std::FILE* trace = nullptr;
+    if (!options.tracePath.empty()) {
+        trace = std::fopen(options.tracePath.c_str(), "ab");
+        if (!trace) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program.c_str(),
+                         options.tracePath.c_str());
+            return 1;
+        }
+    }
+    serve(terminal, board, line, waitMask, g_stop, options.verbose, trace);
+    if (trace)
+        std::fclose(trace);
     return 0;
 }

@@ -141,8 +141,8 @@ void Announcement::remove() {
 }
 
 void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
-           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested,
-           bool verbose) {
+           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested, bool verbose,
+           std::FILE* trace) {
     const int fd = terminal.masterFd();
     std::string unsent; // due characters the terminal has not taken yet
     bool connected = false;
@@ -200,6 +200,10 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
                 if (n <= 0)
                     break; // EAGAIN: all taken; EIO: the close shows as hang-up next time
+                if (trace) {
+                    std::fwrite(buffer, 1, std::size_t(n), trace);
+                    std::fflush(trace);
+                }
                 line.push(board.receive(std::string_view(buffer, std::size_t(n)), now), now,
                           line.replyStart(std::size_t(n), now));
             }

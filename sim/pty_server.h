@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "paced_line.h"
 #include "simulated_board.h"
 
@@ -52,7 +54,9 @@ private:
 // Serves the board on the terminal until stopRequested is set by a signal. Signals that set
 // it must be blocked by the caller; waitMask is the mask to wait with (they unblocked), so
 // that a signal always ends the wait it arrives in.
+// Every byte received is appended to trace, when one is given, as it arrives.
 void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
-           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested, bool verbose);
+           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested, bool verbose,
+           std::FILE* trace = nullptr);
 
 } // namespace boardsim

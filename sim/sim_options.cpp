@@ -88,6 +88,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!noValue())
                 return parsed;
             o.pacing = false;
+        } else if (name == "--trace") {
+            if (!takeValue())
+                return parsed;
+            if (value.empty()) {
+                parsed.error = "--trace needs a file name";
+                return parsed;
+            }
+            o.tracePath = value;
         } else if (name == "--verbose") {
             if (!noValue())
                 return parsed;
@@ -105,7 +113,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--link-dir DIR] [--no-link] [--store FILE] [--telemetry-ms N]\n"
-           "       [--version TEXT] [--address TEXT] [--no-pacing] [--verbose]\n"
+           "       [--version TEXT] [--address TEXT] [--no-pacing] [--verbose] [--trace FILE]\n"
            "A simulated Vantrel board on a pseudo-terminal. Prints the terminal's path as the\n"
            "first line, announces it to the configurator's port list, and serves until\n"
            "SIGTERM or SIGINT. See sim/README.md.\n";

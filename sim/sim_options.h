@@ -14,6 +14,7 @@ struct SimOptions {
     std::string address = "003";
     bool pacing = true;
     bool verbose = false;
+    std::string tracePath; // empty: received bytes are not recorded
     bool help = false;
 };
 

@@ -181,7 +181,8 @@ protected:
 TEST_F(SimProcessTest, ServesTheConfiguratorsRequestsOnItsTerminal) {
     const std::string links = directory + "/links";
     const std::string store = directory + "/board.store";
-    SimProcess sim({"--no-pacing", "--link-dir", links, "--store", store});
+    const std::string trace = directory + "/received";
+    SimProcess sim({"--no-pacing", "--link-dir", links, "--store", store, "--trace", trace});
     ASSERT_GT(sim.pid(), 0);
     const std::string slave = sim.firstLine();
     ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
@@ -205,6 +206,8 @@ TEST_F(SimProcessTest, ServesTheConfiguratorsRequestsOnItsTerminal) {
     EXPECT_NE(readFile(store).find("\n1=01.02.03.|\n"), std::string::npos);
     EXPECT_EQ(exchange(fd, "A", 3), "003");
     ::close(fd);
+    // Every byte the board took off the line, in order.
+    EXPECT_EQ(readFile(trace), "TCR1WC01.02.03.|R1A");
 
     // Nobody holds the terminal now: the board waits without eating a processor.
     std::this_thread::sleep_for(100ms);

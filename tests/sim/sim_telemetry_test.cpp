@@ -216,7 +216,7 @@ TEST(PacedLine, WithoutPacingEverythingLeavesAtOnce) {
 TEST(Options, CommandLine) {
     const ParsedOptions all =
         parseOptions({"--link-dir", "/tmp/x", "--store=/tmp/s", "--telemetry-ms", "0", "--version",
-                      "V 2|", "--address", "12", "--no-pacing", "--no-link"});
+                      "V 2|", "--address", "12", "--no-pacing", "--no-link", "--trace=/tmp/t"});
     EXPECT_EQ(all.error, "");
     EXPECT_EQ(all.options.linkDirectory, "/tmp/x");
     EXPECT_EQ(all.options.storePath, "/tmp/s");
@@ -225,11 +225,12 @@ TEST(Options, CommandLine) {
     EXPECT_EQ(all.options.address, "12");
     EXPECT_FALSE(all.options.pacing);
     EXPECT_FALSE(all.options.announce);
+    EXPECT_EQ(all.options.tracePath, "/tmp/t");
 
     const std::vector<std::vector<std::string>> wrong = {
         {"--telemetry-ms", "-1"}, {"--telemetry-ms", "2x"}, {"--telemetry-ms"},
         {"--address", "1234"},    {"--address", ""},        {"--no-pacing=1"},
-        {"--port", "x"},          {"/dev/pts/3"},
+        {"--port", "x"},          {"/dev/pts/3"},           {"--trace"},
     };
     for (const auto& arguments : wrong)
         EXPECT_NE(parseOptions(arguments).error, "") << arguments[0];
