@@ -73,9 +73,10 @@ void TForm1::setupChart() {
     Series1 = makeSeries(chart, "Series1", QStringLiteral("Current"), red);
     Series2 = makeSeries(chart, "Series2", QStringLiteral("Hz"), yellow);
     Series3 = makeSeries(chart, "Series3", QStringLiteral("RPM"), lime);
-    for (QLineSeries* series : {Series1, Series2, Series3}) {
+    for (StairsLineSeries* series : {Series1, Series2, Series3}) {
         series->attachAxis(time);
         series->attachAxis(values);
+        series->setDrawnXLimit(time->max());
     }
 
     Chart1->setChart(chart);

@@ -1,19 +1,23 @@
 #include "monitor/stairs_line_series.h"
 
 void StairsLineSeries::addPoint(double y) {
-    const bool first = m_trace.points().empty();
-    const double previousY = first ? 0.0 : m_trace.points().back().y();
-    const bool dropped = m_trace.add(y);
-    const double x = m_trace.points().back().x();
-    if (!first)
-        append(x, previousY);
-    append(x, y);
-    // The oldest point and the step that led away from it leave the drawing together.
-    if (dropped)
-        removePoints(0, 2);
+    m_trace.add(y);
+    redraw();
 }
 
 void StairsLineSeries::clearPoints() {
     m_trace.clear();
     clear();
+}
+
+void StairsLineSeries::setDrawnXLimit(double lastX) {
+    m_drawnXLimit = lastX;
+    redraw();
+}
+
+void StairsLineSeries::redraw() {
+    // One replace is one redraw of the line; a point added out of sight changes nothing.
+    const QList<QPointF> line = m_trace.stairs(m_drawnXLimit);
+    if (line != points())
+        replace(line);
 }

@@ -14,13 +14,14 @@ void StairsTrace::clear() {
     m_added = 0;
 }
 
-QList<QPointF> StairsTrace::stairs() const {
+QList<QPointF> StairsTrace::stairs(double lastX) const {
     QList<QPointF> line;
-    line.reserve(qsizetype(m_points.size()) * 2);
     for (const QPointF& p : m_points) {
         if (!line.isEmpty())
             line.append(QPointF(p.x(), line.back().y()));
         line.append(p);
+        if (p.x() > lastX)
+            break;
     }
     return line;
 }

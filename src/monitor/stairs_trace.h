@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointF>
 #include <deque>
+#include <limits>
 
 // The points of one chart series. A point's x is the number of points the series has taken
 // since it was last cleared, so x counts points, not seconds. Only the most recent points
@@ -21,8 +22,9 @@ public:
     const std::deque<QPointF>& points() const { return m_points; }
 
     // The line drawn as stairs: from each point a horizontal step to the next x, then up or
-    // down to the next point.
-    QList<QPointF> stairs() const;
+    // down to the next point. It runs through the points up to lastX and on to the first
+    // point past it, so that the step leaving the right end of a chart still shows.
+    QList<QPointF> stairs(double lastX = std::numeric_limits<double>::infinity()) const;
 
 private:
     int m_maxPoints;

@@ -1,0 +1,68 @@
+// The 100 ms tick: the monitor, the repeated link-check byte, the guard of the board write
+// and the hand-set maximum current of the converter.
+
+#include "app/tform1.h"
+#include "app/win_colors.h"
+#include "link/exchange_port.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// A chart point on each of 58 ticks, the clear on the 59th: one chart width of 60.
+constexpr int kTicksPerChartPage = 59;
+
+const QString kMaxCurrentTemplate = QStringLiteral("01.33.00|");
+
+void setFontColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+void TForm1::Timer1Timer() {
+    ++MonitorTickCount;
+
+    if (ComPort1->connected()) {
+        Button8Click();
+        Button9Click();
+    }
+
+    if (MonitorTickCount >= kTicksPerChartPage)
+        Button7Click();
+    else
+        Button3Click();
+
+    if (CheckBox1->isChecked() && ComPort1->connected())
+        Button4Click();
+
+    Button33->setEnabled(CheckBox2->isChecked());
+
+    // When the configuration has no command for the converter's maximum current, the user
+    // types the current in amperes into the third byte of a template; the board needs it
+    // to work out the load current it reports over PROFIBUS DP.
+    if (CheckBox12->isChecked()) {
+        StaticText8->setText(
+            QStringLiteral("Введите ток в Амперах            (3-й байт в формате Hex)"));
+        setFontColor(StaticText8, WinColor::red);
+        if (!MaxCurrentOverrideActive) {
+            SavedMaxCurrentCommand = Edit19->text();
+            Edit19->setText(kMaxCurrentTemplate);
+            setFontColor(Edit19, WinColor::red);
+            MaxCurrentOverrideActive = true;
+        }
+    } else {
+        if (MaxCurrentOverrideActive)
+            Edit19->setText(SavedMaxCurrentCommand);
+        MaxCurrentOverrideActive = false;
+        StaticText8->setText(QStringLiteral("МАХ ТОК ЧАСТОТНИКА<-----------"));
+        setFontColor(StaticText8, WinColor::lime);
+        setFontColor(Edit19, WinColor::green);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the board sends on its own while the drive runs. The window reads it four
+// characters at a time, aligned to nothing, and looks at each read on its own.
+
+// A read with an "E" and a "!" in it, in any order and at any place, is the board's OK.
+bool reportsLinkOk(const QByteArray& read);
+
+// A read with an "H" anywhere in it is taken as a telemetry frame.
+bool holdsHFrame(const QByteArray& read);
+
+// The drive values of an H frame. The frequency comes in hundredths of a hertz; the current
+// as a 16-bit count of which 1719 make one ampere, taken here in whole milliamperes.
+struct HFrame {
+    int frequencyCentiHz = 0; // F: 256 * c(2) + c(3)
+    int currentMilliA = 0;    // C: (256000 * c(4) + 1000 * c(5)) / 1719, cut toward zero
+
+    double frequencyHz() const { return frequencyCentiHz * 0.01; }
+    double currentA() const { return currentMilliA * 0.001; }
+};
+
+// Decodes the values at their fixed places, counted from the start of the read whatever
+// the place of the "H". The board's firmware packs them as signed bytes, so 0x80 to 0xFF
+// count as -128 to -1, and a place the read does not reach counts as 0.
+HFrame decodeHFrame(const QByteArray& read);

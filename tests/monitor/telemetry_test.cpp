@@ -1,0 +1,113 @@
+// What the window makes of the board's unasked reads, and the points a chart series keeps.
+
+#include "monitor/stairs_trace.h"
+#include "monitor/telemetry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HFrameCase {
+    const char* name;
+    QByteArray read;
+    int frequencyCentiHz;
+    int currentMilliA;
+};
+
+class HFrameDecoding : public testing::TestWithParam<HFrameCase> {};
+
+TEST_P(HFrameDecoding, ReadsSignedBytesAtFixedPlaces) {
+    const HFrameCase& c = GetParam();
+    const HFrame frame = decodeHFrame(c.read);
+    EXPECT_EQ(frame.frequencyCentiHz, c.frequencyCentiHz);
+    EXPECT_EQ(frame.currentMilliA, c.currentMilliA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HFrameDecoding,
+    testing::Values(
+        HFrameCase{"Plain", QByteArray("H\x00\x64\x00", 4), 100, 0},
+        // 0x88 in the low place subtracts 120 rather than adding 136.
+        HFrameCase{"SignedLowByte", QByteArray("H\x13\x88\x0A", 4), 4744, 1489},
+        HFrameCase{"Small", QByteArray("H\x01\xF4\x05", 4), 244, 744},
+        // -148.9 is cut toward zero to -148, not floored to -149.
+        HFrameCase{"NegativeCurrentCutTowardZero", QByteArray("H\x00\x00\xFF", 4), 0, -148},
+        HFrameCase{"MostNegative", QByteArray("H\x80\x00\x80", 4), -32768, -19062},
+        HFrameCase{"HAlone", QByteArray("H"), 0, 0},
+        // Places count from the start of the read, not from the "H".
+        HFrameCase{"HNotFirst", QByteArray("xH12"), 18481, 7446},
+        HFrameCase{"TwoCharacters", QByteArray("HH"), 18432, 0},
+        // A fifth character, should a read ever hold one, is the low byte of the current.
+        HFrameCase{"FifthCharacterIsCurrentLowByte", QByteArray("H\x00\x00\x01\x05", 5), 0, 151}),
+    [](const testing::TestParamInfo<HFrameCase>& info) { return std::string(info.param.name); });
+
+TEST(HFrameDecoding, GivesDriveValuesInHertzAndAmperes) {
+    const HFrame frame = decodeHFrame(QByteArray("H\x13\x88\x0A", 4));
+    EXPECT_DOUBLE_EQ(frame.frequencyHz(), 47.44);
+    EXPECT_DOUBLE_EQ(frame.currentA(), 1.489);
+}
+
+TEST(TelemetryReads, LinkOkNeedsBothMarksAndAFrameNeedsAnH) {
+    struct Case {
+        QByteArray read;
+        bool linkOk;
+        bool hFrame;
+    };
+    const Case cases[] = {
+        {"E1!x", true, false},  {"!..E", true, false},  {"E12x", false, false},
+        {"x!!x", false, false}, {"e1!x", false, false}, {"", false, false},
+        {"HE!", true, true},    {"xH12", false, true},  {"h123", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read.toStdString());
+        EXPECT_EQ(reportsLinkOk(c.read), c.linkOk);
+        EXPECT_EQ(holdsHFrame(c.read), c.hFrame);
+    }
+}
+
+TEST(StairsTrace, XCountsPointsSinceTheLastClear) {
+    StairsTrace trace;
+    trace.add(5);
+    trace.add(7);
+    ASSERT_EQ(trace.points().size(), 2u);
+    EXPECT_EQ(trace.points()[0], QPointF(0, 5));
+    EXPECT_EQ(trace.points()[1], QPointF(1, 7));
+    trace.clear();
+    EXPECT_TRUE(trace.points().empty());
+    trace.add(9);
+    EXPECT_EQ(trace.points().front(), QPointF(0, 9));
+}
+
+TEST(StairsTrace, KeepsOnePageOfPointsWhileXGoesOn) {
+    StairsTrace trace;
+    for (int i = 0; i < StairsTrace::kPagePoints; ++i)
+        EXPECT_FALSE(trace.add(i));
+    EXPECT_TRUE(trace.add(-1));
+    EXPECT_TRUE(trace.add(-2));
+    ASSERT_EQ(qsizetype(trace.points().size()), StairsTrace::kPagePoints);
+    EXPECT_EQ(trace.points().front(), QPointF(2, 2));
+    EXPECT_EQ(trace.points().back(), QPointF(StairsTrace::kPagePoints + 1, -2));
+    EXPECT_EQ(trace.nextX(), StairsTrace::kPagePoints + 2);
+}
+
+TEST(StairsTrace, StairsStepAcrossBeforeGoingUpOrDown) {
+    StairsTrace trace;
+    trace.add(1);
+    trace.add(3);
+    trace.add(2);
+    const QList<QPointF> expected{{0, 1}, {1, 1}, {1, 3}, {2, 3}, {2, 2}};
+    EXPECT_EQ(trace.stairs(), expected);
+}
+
+TEST(StairsTrace, StairsEndWithTheFirstPointPastTheLastX) {
+    StairsTrace trace;
+    for (double y : {1, 3, 2, 5})
+        trace.add(y);
+    const QList<QPointF> throughX2{{0, 1}, {1, 1}, {1, 3}, {2, 3}, {2, 2}};
+    EXPECT_EQ(trace.stairs(1), throughX2);
+    EXPECT_EQ(trace.stairs(1.5), throughX2);
+    EXPECT_EQ(trace.stairs(-1), QList<QPointF>{QPointF(0, 1)});
+    EXPECT_EQ(trace.stairs(3).size(), 7);
+}
+
+} // namespace
