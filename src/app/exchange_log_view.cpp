@@ -10,6 +10,18 @@ ExchangeLogView::ExchangeLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setMaximumBlockCount(kMaxLines);
 }
 
+namespace {
+// A reply is one line of the log whatever bytes it holds: a CR or LF inside it (a telemetry
+// frame carrying the byte 10, say) shows as its control picture instead of breaking the line.
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QChar(0x2400 + c.unicode());
+    }
+    return text;
+}
+} // namespace
+
 void ExchangeLogView::appendLine(const QString& line) {
     // The document always holds one block; the first line goes into it, every later one
     // into a new block, so that an empty reply still shows as a line of its own.
@@ -17,7 +29,7 @@ void ExchangeLogView::appendLine(const QString& line) {
     cursor.movePosition(QTextCursor::End);
     if (!m_empty)
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(oneLine(line));
     m_empty = false;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

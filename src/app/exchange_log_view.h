@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The exchange log: one line per reply of the board, exactly as read, an empty reply
-// included. It keeps the most recent lines only, so that days of telemetry at twenty lines
+// included; a CR or LF in a reply shows as its control picture (U+240D, U+240A). It keeps the most recent lines only, so that days of telemetry at twenty lines
 // a second do not grow the program without end.
 class ExchangeLogView : public QPlainTextEdit {
     Q_OBJECT

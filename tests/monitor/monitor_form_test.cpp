@@ -75,7 +75,10 @@ void MonitorFormTest::secondReadDecodesAnHFrame() {
     QVERIFY(samePoints(pointsOf(w.form.Series2), {{0, frequencyPoint}}));
     QVERIFY(samePoints(pointsOf(w.form.Series1), {{0, currentPoint}}));
     QVERIFY(w.form.Series3->trace().points().empty());
-    QCOMPARE(toCp1251(w.form.Memo1->lines().join(QLatin1Char('\n'))), read);
+    // One log line, the byte 10 of the current shown as its control picture.
+    QString shown = fromCp1251(read);
+    shown.replace(QLatin1Char('\n'), QChar(0x240A));
+    QCOMPARE(w.form.Memo1->lines(), QStringList{shown});
 }
 
 void MonitorFormTest::secondReadWithoutHOnlyLogs_data() {
