@@ -1,0 +1,62 @@
+// A round trip of the stored commands against the simulated board over a pseudo-terminal:
+// read the Flash into the edits, change one command, write the set, read it back.
+
+#include "app/tform1.h"
+#include "dialog_recorder.h"
+#include "link/exchange_port.h"
+#include "simulated_board_process.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+class MemorySimTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readChangeWriteReadBack() {
+        SimulatedBoardProcess board({"--no-link", "--no-pacing", "--telemetry-ms", "0"});
+        QVERIFY(!board.portName().isEmpty());
+        DialogRecorder dialogs;
+        TForm1 form;
+        for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
+            timer->stop();
+        PortSettings settings = form.ComPort1->settings();
+        settings.portName = board.portName();
+        form.ComPort1->setSettings(settings);
+        form.ComPort1->open();
+
+        // The edits in the board's order of its stored commands.
+        const QList<QLineEdit*> edits = {form.Edit1,  form.Edit4,  form.Edit3,
+                                         form.Edit7,  form.Edit17, form.Edit8,
+                                         form.Edit18, form.Edit19, form.Edit26};
+        form.Button10Click();
+        QStringList stored;
+        for (QLineEdit* edit : edits)
+            stored << edit->text();
+        QCOMPARE(stored[0], QStringLiteral("01.03.00.00.00.01.|"));
+        QCOMPARE(stored[4], QStringLiteral("01.06.00.02.13.88.|")); // set frequency, 50 Hz
+        QCOMPARE(stored[7], QStringLiteral("01.33.0A|"));
+        QCOMPARE(form.Label20->text(), stored[0]);
+
+        // A new set frequency (25 Hz) and a new maximum current, written as one set.
+        stored[4] = QStringLiteral("01.06.00.02.09.C4.|");
+        stored[7] = QStringLiteral("01.33.14|");
+        form.Edit17->setText(stored[4]);
+        form.Edit19->setText(stored[7]);
+        form.Button33Click();
+
+        for (QLineEdit* edit : edits)
+            edit->setText(QStringLiteral("-"));
+        form.Button10Click();
+        QStringList readBack;
+        for (QLineEdit* edit : edits)
+            readBack << edit->text();
+        QCOMPARE(readBack, stored);
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(MemorySimTest)
+#include "memory_sim_test.moc"

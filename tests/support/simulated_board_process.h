@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The project's simulated board, running as its own process on a pseudo-terminal, for
+// end-to-end tests through the real serial port.
+class SimulatedBoardProcess {
+public:
+    explicit SimulatedBoardProcess(const QStringList& arguments = {});
+    ~SimulatedBoardProcess();
+    SimulatedBoardProcess(const SimulatedBoardProcess&) = delete;
+    SimulatedBoardProcess& operator=(const SimulatedBoardProcess&) = delete;
+
+    // The pseudo-terminal to open as the port; empty when the board did not start.
+    const QString& portName() const { return m_portName; }
+
+private:
+    QProcess m_process;
+    QString m_portName;
+};
