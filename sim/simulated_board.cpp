@@ -1,5 +1,7 @@
 #include "simulated_board.h"
 
+#include "hex_digit.h"
+
 #include "flash_reply.h"
 #include "telemetry_frames.h"
 
@@ -40,31 +42,21 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The bytes of a command typed as "XX.XX.XX.|"; nothing when a group is not two hex digits.
 std::vector<int> commandBytes(std::string_view text) {
     std::vector<int> bytes;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (hexValue(text[i]) < 0) {
+        if (hexDigitValue(text[i]) < 0) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < text.size() && hexValue(text[end]) >= 0)
+        while (end < text.size() && hexDigitValue(text[end]) >= 0)
             ++end;
         if (end - i != 2)
             return {};
-        bytes.push_back(hexValue(text[i]) * 16 + hexValue(text[i + 1]));
+        bytes.push_back(hexDigitValue(text[i]) * 16 + hexDigitValue(text[i + 1]));
         i = end;
     }
     return bytes;

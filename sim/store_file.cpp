@@ -1,5 +1,7 @@
 #include "store_file.h"
 
+#include "hex_digit.h"
+
 #include "flash_reply.h"
 
 #include <cerrno>
@@ -26,16 +28,6 @@ StoredCommands defaultStoredCommands() {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool unescape(std::string_view escaped, std::string& text) {
     text.clear();
     for (std::size_t i = 0; i < escaped.size(); ++i) {
@@ -48,9 +40,9 @@ bool unescape(std::string_view escaped, std::string& text) {
             i += 1;
             continue;
         }
-        if (i + 3 < escaped.size() && escaped[i + 1] == 'x' && hexDigit(escaped[i + 2]) >= 0 &&
-            hexDigit(escaped[i + 3]) >= 0) {
-            text += char(hexDigit(escaped[i + 2]) * 16 + hexDigit(escaped[i + 3]));
+        if (i + 3 < escaped.size() && escaped[i + 1] == 'x' && hexDigitValue(escaped[i + 2]) >= 0 &&
+            hexDigitValue(escaped[i + 3]) >= 0) {
+            text += char(hexDigitValue(escaped[i + 2]) * 16 + hexDigitValue(escaped[i + 3]));
             i += 3;
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 
 TForm1* Form1 = nullptr;
 
@@ -62,4 +63,10 @@ void TForm1::showNotConnectedWarning() {
 
 void TForm1::appendLog(const QByteArray& reply) {
     Memo1->appendLine(fromCp1251(reply));
+}
+
+QLineEdit* TForm1::commandEdit(int row) const {
+    const std::array<QLineEdit*, 9> edits{Edit1, Edit4,  Edit3,  Edit7, Edit17,
+                                          Edit8, Edit18, Edit19, Edit26};
+    return edits.at(std::size_t(row - 1));
 }

@@ -183,6 +183,9 @@ public:
     void showNotConnectedWarning();
     // Appends one line to the exchange log: a reply of the board exactly as read.
     void appendLog(const QByteArray& reply);
+    // The command edit of command row 1 to 9, top to bottom: the order in which the board
+    // numbers its stored commands.
+    QLineEdit* commandEdit(int row) const;
 
 private:
     void buildLayout();

@@ -25,13 +25,6 @@ namespace {
 // missing file, section or key empties the edit.
 const QString kMissingKey = QStringLiteral(" ");
 
-QLineEdit* commandEdit(const TForm1& form, int row) {
-    const std::array<QLineEdit*, 9> edits{form.Edit1,  form.Edit4,  form.Edit3,
-                                          form.Edit7,  form.Edit17, form.Edit8,
-                                          form.Edit18, form.Edit19, form.Edit26};
-    return edits[row - 1];
-}
-
 QLabel* rowCaption(const TForm1& form, int row) {
     const std::array<QLabel*, 9> captions{form.StaticText1, form.StaticText2, form.StaticText3,
                                           form.StaticText4, form.StaticText5, form.StaticText6,
@@ -63,15 +56,15 @@ void appendEntries(QComboBox* list, const QStringList& names) {
 
 void readConfiguration(TForm1& form, const ProfileFile& file, const QString& name) {
     for (const CommandSlot& slot : kCommandSlots)
-        commandEdit(form, slot.row)
-            ->setText(file.readString(name, QLatin1String(slot.key), kMissingKey));
+        form.commandEdit(slot.row)->setText(
+            file.readString(name, QLatin1String(slot.key), kMissingKey));
 }
 
 // Key by key, in slot order: a write that fails ends the operation with the keys before it
 // in the file.
 void writeConfiguration(const TForm1& form, ProfileFile& file, const QString& name) {
     for (const CommandSlot& slot : kCommandSlots)
-        file.writeString(name, QLatin1String(slot.key), commandEdit(form, slot.row)->text());
+        file.writeString(name, QLatin1String(slot.key), form.commandEdit(slot.row)->text());
 }
 
 // A row caption without the run of dashes and arrows that points at its edit.
@@ -92,7 +85,7 @@ bool refuseUnstorable(const TForm1& form, const QString& name, const QString& na
         message = nameRefusal.arg(inName);
     } else {
         for (const CommandSlot& slot : kCommandSlots) {
-            const QString inCommand = unstorableInCommand(commandEdit(form, slot.row)->text());
+            const QString inCommand = unstorableInCommand(form.commandEdit(slot.row)->text());
             if (inCommand.isEmpty())
                 continue;
             message = QStringLiteral("Команда в строке %1 «%2» (%3) содержит %4. Такая команда "

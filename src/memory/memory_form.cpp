@@ -10,20 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <array>
-
-namespace {
-
-// The command edit of a row, rows numbered top to bottom as the board numbers its commands.
-QLineEdit* commandEdit(const TForm1& form, int row) {
-    const std::array<QLineEdit*, 9> edits{form.Edit1,  form.Edit4,  form.Edit3,
-                                          form.Edit7,  form.Edit17, form.Edit8,
-                                          form.Edit18, form.Edit19, form.Edit26};
-    return edits.at(std::size_t(row - 1));
-}
-
-} // namespace
-
 void TForm1::wireMemory() {
     bind(Button10, &QPushButton::clicked, &TForm1::Button10Click);
     bind(Button33, &QPushButton::clicked, &TForm1::Button33Click);
@@ -43,7 +29,7 @@ void TForm1::Button10Click() {
         const QByteArray reply = ComPort1->read(kStoredCommandReplyChars);
         appendLog(reply);
         const QString text = storedCommandText(fromCp1251(reply)) + QLatin1Char('|');
-        commandEdit(*this, stored.row)->setText(text);
+        commandEdit(stored.row)->setText(text);
         if (stored.row == 1)
             Label20->setText(text);
     }
@@ -57,7 +43,7 @@ void TForm1::Button33Click() {
     for (const ConfigurationWrite& step : kConfigurationWrites) {
         // The edit's bytes go out as typed. The board's answer is taken up to the length of
         // the text; anything beyond it is left for the next read.
-        const QByteArray text = toCp1251(commandEdit(*this, step.row)->text());
+        const QByteArray text = toCp1251(commandEdit(step.row)->text());
         ComPort1->writeBytes(QByteArray(step.prefix) + text);
         appendLog(ComPort1->read(int(text.size())));
     }
