@@ -18,7 +18,9 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 
 Dialogs& Dialogs::current() {
     static WidgetDialogs real;
-    return installed ? *installed : real;
+    if (installed)
+        return *installed;
+    return real;
 }
 
 void Dialogs::install(Dialogs* dialogs) {

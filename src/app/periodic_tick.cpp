@@ -17,13 +17,6 @@ constexpr int kTicksPerChartPage = 59;
 
 const QString kMaxCurrentTemplate = QStringLiteral("01.33.00|");
 
-void setFontColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 void TForm1::Timer1Timer() {

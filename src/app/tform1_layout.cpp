@@ -22,23 +22,21 @@ using namespace WinColor;
 // Font colour, and the background where one is given. Text fields take the background
 // inside their frame; every other control fills its whole place with it.
 void setColors(QWidget* w, const QColor& fg, const QColor& bg = QColor()) {
+    setFontColor(w, fg);
+    if (!bg.isValid())
+        return;
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, fg);
-    pal.setColor(QPalette::Text, fg);
-    pal.setColor(QPalette::ButtonText, fg);
-    if (bg.isValid()) {
-        const bool textField = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                               qobject_cast<QPlainTextEdit*>(w);
-        if (textField) {
-            pal.setColor(QPalette::Base, bg);
-            // The frame is drawn from the window colour: keep it light, as a sunken
-            // edge shows on the black table.
-            pal.setColor(QPalette::Window, QColor(240, 240, 240));
-        } else {
-            pal.setColor(QPalette::Window, bg);
-            pal.setColor(QPalette::Button, bg);
-            w->setAutoFillBackground(true);
-        }
+    const bool textField = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QPlainTextEdit*>(w);
+    if (textField) {
+        pal.setColor(QPalette::Base, bg);
+        // The frame is drawn from the window colour: keep it light, as a sunken edge shows
+        // on the black table.
+        pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    } else {
+        pal.setColor(QPalette::Window, bg);
+        pal.setColor(QPalette::Button, bg);
+        w->setAutoFillBackground(true);
     }
     w->setPalette(pal);
 }

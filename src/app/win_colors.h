@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 // The named colours of the window as the board's engineers specified them. Hot-light blue
 // is the Windows hot-track system colour in its default scheme.
@@ -17,3 +19,12 @@ inline const QColor black{0, 0, 0};
 inline const QColor blue{0, 0, 255};
 inline const QColor hotLight{0, 102, 204};
 } // namespace WinColor
+
+// The font colour of a control of any kind: label, check box, text field or button.
+inline void setFontColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}

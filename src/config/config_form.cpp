@@ -29,7 +29,7 @@ QLabel* rowCaption(const TForm1& form, int row) {
     const std::array<QLabel*, 9> captions{form.StaticText1, form.StaticText2, form.StaticText3,
                                           form.StaticText4, form.StaticText5, form.StaticText6,
                                           form.StaticText7, form.StaticText8, form.StaticText9};
-    return captions[row - 1];
+    return captions.at(std::size_t(row - 1));
 }
 
 // Only the selected entry names a configuration; what is typed into the list's own field

@@ -234,7 +234,7 @@ QByteArray SerialPortLink::read(int maxChars) {
             }
         }
     }
-    const QByteArray reply = m_port.read(maxChars);
+    QByteArray reply = m_port.read(maxChars);
     scheduleDrainIfPending();
     return reply;
 }
