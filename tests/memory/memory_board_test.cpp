@@ -3,6 +3,7 @@
 
 #include "app/exchange_log_view.h"
 #include "app/tform1.h"
+#include "command_edits.h"
 #include "dialog_recorder.h"
 #include "link/cp1251.h"
 #include "pty_peer.h"
@@ -52,22 +53,6 @@ struct Window {
         form->ComPort1->open();
     }
     ~Window() { form.reset(); } // the port closes before its far end goes
-
-    QList<QLineEdit*> commandEdits() const {
-        return {form->Edit1, form->Edit4,  form->Edit3,  form->Edit7, form->Edit17,
-                form->Edit8, form->Edit18, form->Edit19, form->Edit26};
-    }
-    QStringList commandTexts() const {
-        QStringList texts;
-        for (QLineEdit* edit : commandEdits())
-            texts << edit->text();
-        return texts;
-    }
-    void setCommandTexts(const QStringList& texts) {
-        const QList<QLineEdit*> edits = commandEdits();
-        for (int i = 0; i < edits.size(); ++i)
-            edits[i]->setText(texts.value(i));
-    }
 };
 
 QStringList numbered(const QString& pattern) {
@@ -148,14 +133,14 @@ private slots:
 
 void MemoryBoardTest::readFromASilentBoardLeavesBareTerminators() {
     Window w;
-    w.setCommandTexts(numbered(QStringLiteral("0%1 |")));
+    setCommandTexts(*w.form, numbered(QStringLiteral("0%1 |")));
     QElapsedTimer clock;
     clock.start();
 
     w.form->Button10Click();
 
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(w.commandTexts(), QStringList(9, QStringLiteral("|")));
+    QCOMPARE(commandTexts(*w.form), QStringList(9, QStringLiteral("|")));
     QCOMPARE(w.form->Label20->text(), QStringLiteral("|"));
     QCOMPARE(w.form->Memo1->lines(), QStringList(9, QString()));
     QVERIFY(w.peer->waitForBytes(18, 2000));
@@ -180,17 +165,17 @@ void MemoryBoardTest::writeThenReadBackShowsWhatWasWritten() {
         texts << fromCp1251(packet);
 
     w.form->Button10Click();
-    QCOMPARE(w.commandTexts(), texts);
+    QCOMPARE(commandTexts(*w.form), texts);
     QCOMPARE(w.form->Label20->text(), texts.first());
 
     const QString setFrequency = QStringLiteral("01 06 00 01 00 64 |");
     w.form->Edit17->setText(setFrequency);
     w.form->Button33Click();
-    w.setCommandTexts(QStringList(9, QStringLiteral("junk")));
+    setCommandTexts(*w.form, QStringList(9, QStringLiteral("junk")));
     w.form->Button10Click();
 
     texts[4] = setFrequency;
-    QCOMPARE(w.commandTexts(), texts);
+    QCOMPARE(commandTexts(*w.form), texts);
     QByteArrayList stored = packets;
     stored[4] = setFrequency.toLatin1();
     QCOMPARE(board.stored(), stored);
@@ -245,7 +230,7 @@ void MemoryBoardTest::operationsAtAClosedPortOnlyWarn() {
     w.peer->setResponder([](const QByteArray&) { return QByteArray("R1>: 01 7C 04"); });
     w.form->ComPort1->close();
     w.form->Edit2->setText(QStringLiteral("mine"));
-    w.setCommandTexts(numbered(QStringLiteral("0%1 |")));
+    setCommandTexts(*w.form, numbered(QStringLiteral("0%1 |")));
 
     w.form->findChild<QPushButton*>(button)->click();
     QTest::qWait(50); // anything sent would reach the far end meanwhile
@@ -253,7 +238,7 @@ void MemoryBoardTest::operationsAtAClosedPortOnlyWarn() {
     QCOMPARE(w.dialogs.messages, QStringList{kNotConnected});
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.form->Edit2->text(), newName);
-    QCOMPARE(w.commandTexts(), numbered(QStringLiteral("0%1 |")));
+    QCOMPARE(commandTexts(*w.form), numbered(QStringLiteral("0%1 |")));
     QCOMPARE(w.form->Label20->text(), QString(38, QLatin1Char('.')));
     QCOMPARE(w.form->Label12->text(), QStringLiteral("!!!"));
     QVERIFY(w.form->Memo1->lines().isEmpty());

@@ -4,6 +4,7 @@
 #include "app/error_display.h"
 #include "app/exchange_log_view.h"
 #include "app/tform1.h"
+#include "command_edits.h"
 #include "dialog_recorder.h"
 #include "link/cp1251.h"
 #include "scripted_port.h"
@@ -30,24 +31,6 @@ struct Window {
             timer->stop();
         port->open();
         port->events.clear();
-    }
-
-    // Command edits in board order: link check, forward, backward, stop, set frequency,
-    // read frequency, read current, maximum current, alarm reset.
-    QList<QLineEdit*> commandEdits() const {
-        return {form->Edit1, form->Edit4,  form->Edit3,  form->Edit7, form->Edit17,
-                form->Edit8, form->Edit18, form->Edit19, form->Edit26};
-    }
-    QStringList commandTexts() const {
-        QStringList texts;
-        for (QLineEdit* edit : commandEdits())
-            texts << edit->text();
-        return texts;
-    }
-    void setCommandTexts(const QStringList& texts) {
-        const QList<QLineEdit*> edits = commandEdits();
-        for (int i = 0; i < edits.size(); ++i)
-            edits[i]->setText(texts.value(i));
     }
 };
 
@@ -86,7 +69,7 @@ void MemoryFormTest::readPutsEachStoredCommandIntoItsRow() {
     };
     // Each edit is set only after its reply is in the log: record the log's length then.
     QList<qsizetype> logLinesWhenSet;
-    for (QLineEdit* edit : w.commandEdits())
+    for (QLineEdit* edit : commandEdits(*w.form))
         QObject::connect(edit, &QLineEdit::textChanged, w.form.get(),
                          [&] { logLinesWhenSet << w.form->Memo1->lines().size(); });
 
@@ -105,7 +88,7 @@ void MemoryFormTest::readPutsEachStoredCommandIntoItsRow() {
     // Stored command 5 is the set-frequency row (Edit17), 6 the read-frequency row (Edit8).
     QCOMPARE(w.form->Edit17->text(), QStringLiteral("05 06 00 55 |"));
     QCOMPARE(w.form->Edit8->text(), QStringLiteral("06 06 00 66 |"));
-    QCOMPARE(w.commandTexts(), texts);
+    QCOMPARE(commandTexts(*w.form), texts);
     QCOMPARE(logLinesWhenSet, (QList<qsizetype>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     QCOMPARE(w.form->Label20->text(), texts.first());
     QCOMPARE(w.form->Edit2->text(), QStringLiteral("NEW_CFG"));
@@ -123,7 +106,7 @@ void MemoryFormTest::readStopsAtAPortError() {
     QStringList old;
     for (int row = 1; row <= 9; ++row)
         old << QStringLiteral("old %1").arg(row);
-    w.setCommandTexts(old);
+    setCommandTexts(*w.form, old);
 
     // Through the button, as the user meets it: the error ends the read and is shown.
     w.form->Button10->click();
@@ -135,7 +118,7 @@ void MemoryFormTest::readStopsAtAPortError() {
     for (int row = 1; row <= 4; ++row)
         expected[row - 1] = QString::fromLatin1(packetOf(row)) + QLatin1Char('|');
     // R4's reply came before the failing write of R5.
-    QCOMPARE(w.commandTexts(), expected);
+    QCOMPARE(commandTexts(*w.form), expected);
 }
 
 void MemoryFormTest::writeSendsTheTenRequestsWithReadsSizedByTheirTexts() {
@@ -151,7 +134,7 @@ void MemoryFormTest::writeSendsTheTenRequestsWithReadsSizedByTheirTexts() {
         QStringLiteral("08 06 00 22 |"),             // maximum current
         QStringLiteral("09 06 00 03 00 08"),         // alarm reset, without a final "|"
     };
-    w.setCommandTexts(texts);
+    setCommandTexts(*w.form, texts);
     // The board echoes each text; to "WV" it sends two characters too many, which the
     // read of "WB" takes first.
     w.port->board = [](const QByteArray& request) {
@@ -180,15 +163,16 @@ void MemoryFormTest::writeSendsTheTenRequestsWithReadsSizedByTheirTexts() {
         log << texts[rowOfStep[step] - 1];
     log[2] = QStringLiteral("#!");
     QCOMPARE(w.form->Memo1->lines(), log);
-    QCOMPARE(w.commandTexts(), texts);
+    QCOMPARE(commandTexts(*w.form), texts);
     QVERIFY(w.dialogs.messages.isEmpty());
 }
 
 void MemoryFormTest::writeOfAnEmptyForwardCommandSendsBarePrefixes() {
     Window w;
-    w.setCommandTexts({QStringLiteral("01 |"), QString(), QStringLiteral("03 |"),
-                       QStringLiteral("04 |"), QStringLiteral("05 |"), QStringLiteral("06 |"),
-                       QStringLiteral("07 |"), QStringLiteral("08 |"), QStringLiteral("09 |")});
+    setCommandTexts(*w.form,
+                    {QStringLiteral("01 |"), QString(), QStringLiteral("03 |"),
+                     QStringLiteral("04 |"), QStringLiteral("05 |"), QStringLiteral("06 |"),
+                     QStringLiteral("07 |"), QStringLiteral("08 |"), QStringLiteral("09 |")});
     w.port->board = [](const QByteArray& request) { return request.mid(2); };
 
     w.form->Button33Click();

@@ -2,6 +2,7 @@
 // read the Flash into the edits, change one command, write the set, read it back.
 
 #include "app/tform1.h"
+#include "command_edits.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "simulated_board_process.h"
@@ -27,14 +28,8 @@ private slots:
         form.ComPort1->setSettings(settings);
         form.ComPort1->open();
 
-        // The edits in the board's order of its stored commands.
-        const QList<QLineEdit*> edits = {form.Edit1,  form.Edit4,  form.Edit3,
-                                         form.Edit7,  form.Edit17, form.Edit8,
-                                         form.Edit18, form.Edit19, form.Edit26};
         form.Button10Click();
-        QStringList stored;
-        for (QLineEdit* edit : edits)
-            stored << edit->text();
+        QStringList stored = commandTexts(form);
         QCOMPARE(stored[0], QStringLiteral("01.03.00.00.00.01.|"));
         QCOMPARE(stored[4], QStringLiteral("01.06.00.02.13.88.|")); // set frequency, 50 Hz
         QCOMPARE(stored[7], QStringLiteral("01.33.0A|"));
@@ -47,13 +42,9 @@ private slots:
         form.Edit19->setText(stored[7]);
         form.Button33Click();
 
-        for (QLineEdit* edit : edits)
-            edit->setText(QStringLiteral("-"));
+        setCommandTexts(form, QStringList(9, QStringLiteral("-")));
         form.Button10Click();
-        QStringList readBack;
-        for (QLineEdit* edit : edits)
-            readBack << edit->text();
-        QCOMPARE(readBack, stored);
+        QCOMPARE(commandTexts(form), stored);
         QVERIFY(dialogs.errors.isEmpty());
     }
 };
