@@ -17,9 +17,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    bool handled = false;
-    runHandler([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showEscapedError(std::current_exception());
+        return false;
+    }
 }
 
 namespace {

@@ -25,14 +25,22 @@ void showErrorDisplay(const QString& message) {
     Dialogs::current().showError(errorDisplayText(message));
 }
 
+void showEscapedError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& appError) {
+        showErrorDisplay(appError.message());
+    } catch (const std::exception& standardError) {
+        showErrorDisplay(QString::fromLocal8Bit(standardError.what()));
+    } catch (...) {
+        showErrorDisplay(QString());
+    }
+}
+
 void runHandler(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const AppError& error) {
-        showErrorDisplay(error.message());
-    } catch (const std::exception& error) {
-        showErrorDisplay(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showErrorDisplay(QString());
+        showEscapedError(std::current_exception());
     }
 }
