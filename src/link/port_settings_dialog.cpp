@@ -2,6 +2,7 @@
 
 #include "link/simulated_boards.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -44,6 +45,11 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
     m_port->addItems(portChoices());
     m_port->setCurrentIndex(m_port->findText(present.portName, Qt::MatchExactly));
     m_port->setMinimumContentsLength(24);
+    // A simulated board's path is long: its entry shows whole in the drop-down list.
+    int widest = 0;
+    for (int i = 0; i < m_port->count(); ++i)
+        widest = qMax(widest, m_port->fontMetrics().horizontalAdvance(m_port->itemText(i)));
+    m_port->view()->setMinimumWidth(widest + 2 * m_port->fontMetrics().averageCharWidth());
 
     m_baudRate = makeList(frame, "BaudRate", baudRateChoices(), baudRateIndex(present));
     m_dataBits = makeList(frame, "DataBits", dataBitsChoices(), dataBitsIndex(present));
