@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh vantrel-configurator vantrel-board-sim
 
-build/sim/vantrel-board-sim &
+build/sim/vantrel-board-sim >/dev/null &
 board=$!
 trap 'kill "$board" 2>/dev/null || true' EXIT
 build/vantrel-configurator
