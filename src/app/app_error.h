@@ -19,3 +19,9 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A board exchange given up because the user asked to stop (Ctrl+C).
+class ExchangeInterrupted : public AppError {
+public:
+    ExchangeInterrupted() : AppError(QStringLiteral("interrupted")) {}
+};

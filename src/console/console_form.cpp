@@ -7,7 +7,7 @@
 #include "app/tform1.h"
 #include "console/command_rows.h"
 #include "console/number_conversions.h"
-#include "link/cp1251.h"
+#include "console/row_exchange.h"
 #include "link/exchange_port.h"
 
 #include <QCheckBox>
@@ -31,8 +31,7 @@ ReplyCodeSink intoEdit(QLineEdit* replyEdit) {
     };
 }
 
-// One "TS" request: the board runs the command text on the converter as typed (hex digits
-// ending in "|", checked by no one here) and answers with the converter's reply code.
+// A row's "TS" request with the command as typed, when the port is open.
 void rowExchange(TForm1& form, const QLineEdit* commandEdit, const ReplyCodeSink& showCode,
                  QCheckBox* cycleBox) {
     if (!form.ComPort1->connected()) {
@@ -42,10 +41,9 @@ void rowExchange(TForm1& form, const QLineEdit* commandEdit, const ReplyCodeSink
         form.showNotConnectedWarning();
         return;
     }
-    form.ComPort1->writeText(QStringLiteral("TS") + commandEdit->text());
-    const QByteArray reply = form.ComPort1->read(kRowReplyChars);
-    form.appendLog(reply);
-    showCode(replyCode(fromCp1251(reply)));
+    const RowReply answer = exchangeRow(*form.ComPort1, commandEdit->text());
+    form.appendLog(answer.reply);
+    showCode(answer.code);
 }
 
 // A tick of a row timer re-reads the row's interval, so the engineer can change the pace of
@@ -124,9 +122,9 @@ void TForm1::BitBtn3Click() {
     rowExchange(
         *this, Edit8,
         [this](const QString& code) {
-            const double frequency = driveFrequencyHz(readHex(code));
-            Label18->setText(formatLabelNumber(frequency));
-            Label15->setText(formatLabelNumber(driveSpeedRpm(frequency)));
+            const FrequencyReadout readout = frequencyReadout(code);
+            Label18->setText(formatLabelNumber(readout.frequencyHz));
+            Label15->setText(formatLabelNumber(readout.speedRpm));
         },
         CheckBox8);
 }
@@ -134,9 +132,7 @@ void TForm1::BitBtn3Click() {
 void TForm1::BitBtn4Click() {
     rowExchange(
         *this, Edit18,
-        [this](const QString& code) {
-            Label23->setText(formatLabelNumber(loadCurrentA(readHex(code))));
-        },
+        [this](const QString& code) { Label23->setText(formatLabelNumber(currentReadout(code))); },
         CheckBox9);
 }
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <csignal>
+
 // The board's serial port as every board operation sees it. Each request is a write
 // followed by a read inside one handler; nothing returns to the event loop in between.
 // Failures raise AppError with the port's failure text.
@@ -37,6 +39,18 @@ public:
 
     static int readTimeoutMs(int maxChars) { return 10 * maxChars + 10; }
 
+    // Ends a read once characters have come and the line has then stayed quiet this long,
+    // whether or not they were already waiting: the board has finished its reply. 0, the
+    // window's way, keeps the timing above exactly.
+    int replyGapMs() const { return m_replyGapMs; }
+    void setReplyGapMs(int ms) { m_replyGapMs = ms; }
+
+    // A flag that a signal handler sets (Ctrl+C at a terminal): a read that is waiting
+    // gives up within a few milliseconds and raises ExchangeInterrupted. None by default.
+    const volatile std::sig_atomic_t* interruptFlag() const { return m_interrupt; }
+    void setInterruptFlag(const volatile std::sig_atomic_t* flag) { m_interrupt = flag; }
+    bool interrupted() const { return m_interrupt && *m_interrupt; }
+
 signals:
     // Characters that arrived while no handler was running, taken off the port by the
     // idle drain so that no later read sees them.
@@ -48,4 +62,6 @@ signals:
 
 private:
     PortSettings m_settings;
+    int m_replyGapMs = 0;
+    const volatile std::sig_atomic_t* m_interrupt = nullptr;
 };

@@ -4,10 +4,9 @@
 #include "app/error_display.h"
 #include "app/exchange_log_view.h"
 #include "app/tform1.h"
-#include "link/cp1251.h"
 #include "link/exchange_port.h"
+#include "link/link_operations.h"
 #include "link/packet_collector.h"
-#include "link/version_reply.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -51,12 +50,11 @@ void TForm1::Button1Click() {
 void TForm1::ComDataPacket1Packet(const QByteArray&) {}
 
 void TForm1::Button11Click() {
-    ComPort1->writeText(QStringLiteral("TC"));
-    const std::optional<QString> version = versionText(fromCp1251(ComPort1->read(256)));
-    if (!version)
+    const VersionReply answer = queryVersion(*ComPort1);
+    if (!answer.version)
         return;
-    StaticText14->setText(*version);
-    Memo1->appendLine(*version);
+    StaticText14->setText(*answer.version);
+    Memo1->appendLine(*answer.version);
 }
 
 void TForm1::Button4Click() {
@@ -64,5 +62,5 @@ void TForm1::Button4Click() {
         showNotConnectedWarning();
         return;
     }
-    ComPort1->writeBytes(QByteArrayLiteral("1"));
+    sendLinkCheck(*ComPort1);
 }

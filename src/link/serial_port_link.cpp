@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalBlocker>
 
@@ -218,25 +219,45 @@ QByteArray SerialPortLink::read(int maxChars) {
             failTransfer("ReadFile function failed");
         m_port.clearError();
     }
-    if (m_port.bytesAvailable() == 0) {
-        const QDeadlineTimer deadline(readTimeoutMs(maxChars));
-        while (m_port.bytesAvailable() < maxChars) {
-            const qint64 left = deadline.remainingTime();
-            if (left <= 0)
-                break;
-            if (!m_port.waitForReadyRead(int(left))) {
-                const QSerialPort::SerialPortError error = m_port.error();
-                m_port.clearError();
-                if (error == QSerialPort::TimeoutError)
-                    break;
-                if (error != QSerialPort::NoError || deviceHungUp())
-                    failTransfer("ReadFile function failed");
-            }
-        }
-    }
+    if (m_port.bytesAvailable() == 0 || replyGapMs() > 0)
+        waitForReply(maxChars);
     QByteArray reply = m_port.read(maxChars);
     scheduleDrainIfPending();
     return reply;
+}
+
+// Waits until maxChars have come or the read's time-out has run out; with a reply gap, also
+// until the line has been quiet for the gap after the last character.
+void SerialPortLink::waitForReply(int maxChars) {
+    // A wait that may have to give up early (Ctrl+C) looks at its flag this often.
+    constexpr qint64 kInterruptPollMs = 20;
+    const QDeadlineTimer deadline(readTimeoutMs(maxChars));
+    QElapsedTimer quiet;
+    quiet.start();
+    qint64 seen = m_port.bytesAvailable();
+    while (m_port.bytesAvailable() < maxChars) {
+        if (interrupted())
+            throw ExchangeInterrupted();
+        qint64 wait = deadline.remainingTime();
+        if (replyGapMs() > 0 && m_port.bytesAvailable() > 0)
+            wait = qMin(wait, replyGapMs() - quiet.elapsed());
+        if (wait <= 0)
+            break;
+        if (interruptFlag())
+            wait = qMin(wait, kInterruptPollMs);
+        if (!m_port.waitForReadyRead(int(wait))) {
+            const QSerialPort::SerialPortError error = m_port.error();
+            m_port.clearError();
+            if (error == QSerialPort::TimeoutError)
+                continue;
+            if (error != QSerialPort::NoError || deviceHungUp())
+                failTransfer("ReadFile function failed");
+        }
+        if (m_port.bytesAvailable() != seen) {
+            seen = m_port.bytesAvailable();
+            quiet.restart();
+        }
+    }
 }
 
 // What a read or write leaves in Qt's buffer was pulled in while the port's signals were

@@ -24,6 +24,7 @@ public:
     static QString devicePath(const QString& portName);
 
 private:
+    void waitForReply(int maxChars);
     void drainIdleInput();
     void scheduleDrainIfPending();
     void onPortError(QSerialPort::SerialPortError error);

@@ -3,8 +3,7 @@
 
 #include "app/tform1.h"
 #include "link/cp1251.h"
-#include "link/exchange_port.h"
-#include "memory/stored_commands.h"
+#include "memory/memory_operations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,15 +23,12 @@ void TForm1::Button10Click() {
         showNotConnectedWarning();
         return;
     }
-    for (const StoredCommandRead& stored : kStoredCommandReads) {
-        ComPort1->writeBytes(QByteArray(stored.request));
-        const QByteArray reply = ComPort1->read(kStoredCommandReplyChars);
-        appendLog(reply);
-        const QString text = storedCommandText(fromCp1251(reply)) + QLatin1Char('|');
-        commandEdit(stored.row)->setText(text);
+    readStoredCommands(*ComPort1, [this](const StoredCommandReply& stored) {
+        appendLog(stored.reply);
+        commandEdit(stored.row)->setText(stored.text);
         if (stored.row == 1)
-            Label20->setText(text);
-    }
+            Label20->setText(stored.text);
+    });
 }
 
 void TForm1::Button33Click() {
@@ -40,13 +36,11 @@ void TForm1::Button33Click() {
         showNotConnectedWarning();
         return;
     }
-    for (const ConfigurationWrite& step : kConfigurationWrites) {
-        // The edit's bytes go out as typed. The board's answer is taken up to the length of
-        // the text; anything beyond it is left for the next read.
-        const QByteArray text = toCp1251(commandEdit(step.row)->text());
-        ComPort1->writeBytes(QByteArray(step.prefix) + text);
-        appendLog(ComPort1->read(int(text.size())));
-    }
+    RowTexts texts;
+    for (int row = 1; row <= kCommandRows; ++row)
+        texts.at(std::size_t(row - 1)) = commandEdit(row)->text();
+    writeStoredCommands(*ComPort1, texts,
+                        [this](const ConfigurationWriteReply& step) { appendLog(step.reply); });
 }
 
 void TForm1::Button6Click() {
@@ -54,6 +48,5 @@ void TForm1::Button6Click() {
         showNotConnectedWarning();
         return;
     }
-    ComPort1->writeBytes(QByteArray(kAddressRequest));
-    Label12->setText(fromCp1251(ComPort1->read(kAddressReplyChars)));
+    Label12->setText(fromCp1251(readAddress(*ComPort1)));
 }

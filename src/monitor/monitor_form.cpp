@@ -4,22 +4,14 @@
 #include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "console/number_conversions.h"
-#include "link/exchange_port.h"
 #include "monitor/stairs_line_series.h"
 #include "monitor/telemetry.h"
+#include "monitor/telemetry_stream.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-// The board sends its telemetry unasked; a read takes what is there, four characters at
-// most, so that the tick never waits long on a quiet board.
-constexpr int kTelemetryReadChars = 4;
-
-} // namespace
 
 void TForm1::wireMonitor() {
     bind(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
@@ -27,14 +19,14 @@ void TForm1::wireMonitor() {
 }
 
 void TForm1::Button8Click() {
-    const QByteArray read = ComPort1->read(kTelemetryReadChars);
+    const QByteArray read = readTelemetry(*ComPort1);
     appendLog(read);
     if (reportsLinkOk(read))
         Label26->setText(QStringLiteral("OK!"));
 }
 
 void TForm1::Button9Click() {
-    const QByteArray read = ComPort1->read(kTelemetryReadChars);
+    const QByteArray read = readTelemetry(*ComPort1);
     appendLog(read);
     if (!holdsHFrame(read))
         return;

@@ -1,0 +1,23 @@
+#include "console/row_exchange.h"
+
+#include "console/command_rows.h"
+#include "console/number_conversions.h"
+
+RowReply exchangeRow(ExchangePort& port, const QString& commandText) {
+    port.writeText(QStringLiteral("TS") + commandText);
+    RowReply result;
+    result.reply = port.read(kRowReplyChars);
+    result.code = replyCode(fromCp1251(result.reply));
+    return result;
+}
+
+FrequencyReadout frequencyReadout(const QString& code) {
+    FrequencyReadout readout;
+    readout.frequencyHz = driveFrequencyHz(readHex(code));
+    readout.speedRpm = driveSpeedRpm(readout.frequencyHz);
+    return readout;
+}
+
+double currentReadout(const QString& code) {
+    return loadCurrentA(readHex(code));
+}

@@ -1,0 +1,26 @@
+#include "monitor/telemetry_stream.h"
+
+QByteArray readTelemetry(ExchangePort& port) {
+    return port.read(kTelemetryReadChars);
+}
+
+QList<TelemetryFrameCutter::Frame> TelemetryFrameCutter::append(const QByteArray& bytes) {
+    m_pending += bytes;
+    QList<Frame> frames;
+    qsizetype at = 0;
+    while (m_pending.size() - at >= kFrameSize) {
+        const char first = m_pending.at(at);
+        if (first == 'H') {
+            frames.append({Kind::H, m_pending.mid(at, kFrameSize)});
+            at += kFrameSize;
+        } else if (first == 'E' && m_pending.at(at + 3) == '!') {
+            frames.append({Kind::Status, m_pending.mid(at, kFrameSize)});
+            at += kFrameSize;
+        } else {
+            ++m_skipped;
+            ++at;
+        }
+    }
+    m_pending.remove(0, at);
+    return frames;
+}
