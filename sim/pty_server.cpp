@@ -36,10 +36,23 @@ void sleepFor(milliseconds duration, const sigset_t& waitMask) {
     ::ppoll(nullptr, 0, &ts, &waitMask);
 }
 
-// Everything the configurator wrote before it closed its side: nobody waits for a reply.
-void discardInput(int fd) {
+// Everything the terminal holds now, read without waiting.
+std::string takeInput(int fd) {
+    std::string input;
     char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // EAGAIN: all taken; EIO: the far side is closed and nothing is left
+        input.append(buffer, std::size_t(n));
+    }
+    return input;
+}
+
+void traceInput(std::FILE* trace, const std::string& input) {
+    if (trace && !input.empty()) {
+        std::fwrite(input.data(), 1, input.size(), trace);
+        std::fflush(trace);
     }
 }
 
@@ -170,9 +183,23 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
         now = SimClock::now();
 
         if (p.revents & (POLLHUP | POLLERR)) {
-            // Only at the close itself, or for bytes of a program that came and went between
-            // two looks: a flush or read on a later look could take the first request of the
-            // next program, which may open the terminal at any moment.
+            // What a program wrote before it let go of the line reached the board on a real
+            // line: the board acts on it (a link check, a last write), though nobody is there
+            // for the reply. This happens only at the close itself, or for a program that came
+            // and went between two looks: a read on a later look could take the first request
+            // of the next program, which may open the terminal at any moment.
+            if (p.revents & POLLIN) {
+                const std::string last = takeInput(fd);
+                traceInput(trace, last);
+                if (!connected && !last.empty()) {
+                    connected = true;
+                    board.connect(now);
+                    if (verbose)
+                        std::fprintf(stderr, "board: port opened\n");
+                }
+                if (connected)
+                    board.receive(last, now);
+            }
             if (connected) {
                 connected = false;
                 board.disconnect();
@@ -182,8 +209,6 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
                 if (verbose)
                     std::fprintf(stderr, "board: port closed\n");
             }
-            if (p.revents & POLLIN)
-                discardInput(fd);
             sleepFor(kHangUpRecheck, waitMask);
             continue;
         }
@@ -200,10 +225,7 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
                 if (n <= 0)
                     break; // EAGAIN: all taken; EIO: the close shows as hang-up next time
-                if (trace) {
-                    std::fwrite(buffer, 1, std::size_t(n), trace);
-                    std::fflush(trace);
-                }
+                traceInput(trace, std::string(buffer, std::size_t(n)));
                 line.push(board.receive(std::string_view(buffer, std::size_t(n)), now), now,
                           line.replyStart(std::size_t(n), now));
             }

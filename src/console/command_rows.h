@@ -2,6 +2,15 @@
 
 #include <QString>
 
+#include <array>
+
+// The nine command rows, numbered 1 to 9 from the top of the window; the board numbers its
+// stored commands the same way.
+inline constexpr int kCommandRows = 9;
+
+// The command texts of rows 1 to 9, in that order.
+using RowTexts = std::array<QString, kCommandRows>;
+
 // What the command rows make of the board's answer to a "TS" request. The board runs the
 // command text on the frequency converter and answers with a line that carries the
 // converter's two reply bytes as hex after "r:", e.g. "r: 01 F4".

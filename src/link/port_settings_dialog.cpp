@@ -1,6 +1,6 @@
 #include "link/port_settings_dialog.h"
 
-#include "link/simulated_boards.h"
+#include "link/port_list.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,11 +21,10 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& choice
 } // namespace
 
 QStringList PortSettingsDialog::portChoices() {
-    QStringList system;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        system << info.portName();
-    system.sort();
-    return system + runningSimulatedBoards();
+    QStringList names;
+    for (const ListedPort& port : listedPorts())
+        names << port.name;
+    return names;
 }
 
 PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* parent)

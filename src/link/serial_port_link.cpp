@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +181,16 @@ void SerialPortLink::close() {
         m_port.clearError();
         throw AppError(failureText("PurgeComm function failed", EIO));
     }
+    m_port.close();
+    m_port.clearError();
+}
+
+void SerialPortLink::closeWhenSent() {
+    if (!m_port.isOpen())
+        return;
+    QSignalBlocker blocker(&m_port);
+    m_port.flush();
+    ::tcdrain(int(m_port.handle()));
     m_port.close();
     m_port.clearError();
 }

@@ -16,6 +16,10 @@ public:
     void open() override;
     void close() override;
     bool connected() const override;
+    // Waits until every byte written has left the port, then releases the device without
+    // dropping anything: the way a script ends its work. (close() drops pending output, as
+    // the window's close button must.)
+    void closeWhenSent();
     void writeBytes(const QByteArray& bytes) override;
     QByteArray read(int maxChars) override;
 

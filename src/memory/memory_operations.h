@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/command_rows.h"
 #include "link/exchange_port.h"
 #include "memory/stored_commands.h"
 
@@ -10,11 +11,6 @@
 
 // The board's Flash ROM and its PROFIBUS DP address, as operations on the port. Each step is
 // a write and a read; the caller may show a step's result before the next one starts.
-
-inline constexpr int kCommandRows = 9;
-
-// The command texts of rows 1 to 9, in board order.
-using RowTexts = std::array<QString, kCommandRows>;
 
 struct StoredCommandReply {
     int row = 0;      // 1 to 9, board order

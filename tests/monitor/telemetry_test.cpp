@@ -2,6 +2,7 @@
 
 #include "monitor/stairs_trace.h"
 #include "monitor/telemetry.h"
+#include "monitor/telemetry_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -111,3 +112,52 @@ TEST(StairsTrace, StairsEndWithTheFirstPointPastTheLastX) {
 }
 
 } // namespace
+
+// ---- A continuous stream cut into frames (vantrelctl monitor) ----
+
+struct StreamCase {
+    const char* name;
+    QByteArrayList chunks; // as the reads return them
+    QByteArrayList frames; // the frames, in order
+    qint64 skipped;
+};
+
+class TelemetryStreamCutting : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(TelemetryStreamCutting, FindsTheFramesWhereverTheReadsEnd) {
+    const StreamCase& c = GetParam();
+    TelemetryFrameCutter cutter;
+    QByteArrayList frames;
+    for (const QByteArray& chunk : c.chunks) {
+        for (const TelemetryFrameCutter::Frame& frame : cutter.append(chunk)) {
+            EXPECT_EQ(frame.kind, frame.bytes.startsWith('H') ? TelemetryFrameCutter::Kind::H
+                                                              : TelemetryFrameCutter::Kind::Status);
+            frames << frame.bytes;
+        }
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(cutter.skippedBytes(), c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, TelemetryStreamCutting,
+    testing::Values(StreamCase{"WholeFrames",
+                               {QByteArray("H\x14\x88\x15" "E01!", 8)},
+                               {QByteArray("H\x14\x88\x15", 4), "E01!"},
+                               0},
+                    // A frame split across reads is put together again.
+                    StreamCase{"SplitAcrossReads",
+                               {"H", QByteArray("\x00", 1), QByteArray("\x64\x07", 2), "E0", "1!"},
+                               {QByteArray("H\x00\x64\x07", 4), "E01!"},
+                               0},
+                    // An "E" or "H" inside an H frame's values does not start a frame: the frame is
+                    // taken whole once it has begun.
+                    StreamCase{"LettersInsideValues", {"HEH!HH!E"}, {"HEH!", "HH!E"}, 0},
+                    // Bytes of a frame the reader joined halfway are skipped until the next frame.
+                    StreamCase{"JoinedHalfway",
+                               {QByteArray("\x88\x15", 2) + "H\x01\x02\x03"},
+                               {QByteArray("H\x01\x02\x03", 4)},
+                               2},
+                    StreamCase{"EWithoutBang", {"E01?H123"}, {"H123"}, 4},
+                    StreamCase{"Incomplete", {"H12"}, {}, 0}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,599 @@
+#include "ctl/ctl_commands.h"
+
+#include "app/app_error.h"
+#include "config/configurations.h"
+#include "console/number_conversions.h"
+#include "console/row_exchange.h"
+#include "link/cp1251.h"
+#include "link/link_operations.h"
+#include "link/port_list.h"
+#include "link/serial_port_link.h"
+#include "memory/memory_operations.h"
+#include "monitor/telemetry.h"
+#include "monitor/telemetry_stream.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+// A command that ends with its exit status and one message for standard error.
+struct CtlFailure {
+    int code;
+    QString message;
+};
+
+// Rows whose reply code the window turns into read-outs.
+constexpr int kReadFrequencyRow = 6;
+constexpr int kReadCurrentRow = 7;
+
+// The bytes of a reply for a terminal: printable characters as they are (Windows-1251 text,
+// Cyrillic included), every other byte and the backslash itself as \xNN, so that the line
+// shows exactly what came.
+QString shownBytes(const QByteArray& bytes) {
+    QString shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == 0x98)
+            shown += QStringLiteral("\\x") +
+                     QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += fromCp1251(QByteArray(1, c));
+    }
+    return shown;
+}
+
+QString hexBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ')).toUpper();
+}
+
+// What keeps a text from going out or into cfg.ini as the board and the Windows tools read
+// it, or the empty text.
+QString notInCp1251(const QString& text) {
+    for (const QChar c : text) {
+        if (fromCp1251(toCp1251(QString(c))) != QString(c))
+            return QStringLiteral("\"%1\" (U+%2), which Windows-1251 cannot hold")
+                .arg(QString(c))
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+QString lineBreakOrNul(const QString& text) {
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return QStringLiteral("a line break");
+    if (text.contains(QChar(0)))
+        return QStringLiteral("a NUL character");
+    return QString();
+}
+
+class CtlRun {
+public:
+    CtlRun(const CtlOptions& options, QTextStream& out, QTextStream& err,
+           const volatile std::sig_atomic_t* stop, bool progress)
+        : o(options), out(out), err(err), m_stop(stop), m_progress(progress) {}
+
+    int run() {
+        const QString& c = o.command;
+        if (c == "ports")
+            return ports();
+        if (c == "configs")
+            return configs();
+        if (c == "version")
+            return version();
+        if (c == "link")
+            return link();
+        if (c == "address")
+            return address();
+        if (c == "send")
+            return send();
+        if (c == "read")
+            return read();
+        if (c == "write")
+            return write();
+        return monitor();
+    }
+
+private:
+    int ports() {
+        const QList<ListedPort> list = listedPorts();
+        if (o.json) {
+            QJsonArray array;
+            for (const ListedPort& port : list)
+                array.append(QJsonObject{{"name", port.name},
+                                         {"description", port.description},
+                                         {"manufacturer", port.manufacturer},
+                                         {"simulated", port.simulated}});
+            printJson(array);
+            return ExitCode::kDone;
+        }
+        for (const ListedPort& port : list) {
+            QString line = port.name;
+            if (!port.description.isEmpty() || !port.manufacturer.isEmpty()) {
+                line += QLatin1Char('\t') + port.description;
+                if (!port.manufacturer.isEmpty())
+                    line += QStringLiteral(" (%1)").arg(port.manufacturer);
+            }
+            out << line << '\n';
+        }
+        return ExitCode::kDone;
+    }
+
+    int configs() {
+        const ProfileFile file(cfgPath());
+        if (o.arguments.isEmpty()) {
+            const QStringList names = file.readSections();
+            if (o.json)
+                printJson(QJsonArray::fromStringList(names));
+            else
+                for (const QString& name : names)
+                    out << name << '\n';
+            return ExitCode::kDone;
+        }
+        const QString name = o.arguments.at(1);
+        const RowTexts texts = configurationTexts(file, name);
+        if (o.json)
+            printJson(QJsonObject{{"name", name}, {"commands", jsonTexts(texts)}});
+        else
+            printTexts(texts);
+        return ExitCode::kDone;
+    }
+
+    int version() {
+        const VersionReply answer = onBoard([](ExchangePort& port) { return queryVersion(port); });
+        requireAnswer(answer.reply);
+        if (!answer.version)
+            throw CtlFailure{ExitCode::kFailure,
+                             QStringLiteral("the board's reply holds no version (no \"|\"): %1")
+                                 .arg(shownBytes(answer.reply))};
+        if (o.json)
+            printJson(
+                QJsonObject{{"version", *answer.version}, {"reply", replyText(answer.reply)}});
+        else
+            out << *answer.version << '\n';
+        return ExitCode::kDone;
+    }
+
+    int link() {
+        onBoard([](ExchangePort& port) {
+            sendLinkCheck(port);
+            return 0;
+        });
+        if (o.json)
+            printJson(QJsonObject{{"sent", "1"}});
+        else
+            out << "link-check byte sent: the board's LEDs show the link\n";
+        return ExitCode::kDone;
+    }
+
+    int address() {
+        const QByteArray reply = onBoard([](ExchangePort& port) { return readAddress(port); });
+        requireAnswer(reply);
+        if (o.json)
+            printJson(QJsonObject{{"address", replyText(reply)}});
+        else
+            out << shownBytes(reply) << '\n';
+        return ExitCode::kDone;
+    }
+
+    int send() {
+        const QString& what = o.arguments.at(0);
+        int row = 0;
+        QString command;
+        if (what.size() == 1 && what.at(0) >= QLatin1Char('1') && what.at(0) <= QLatin1Char('9')) {
+            row = what.toInt();
+            if (o.configName.isEmpty())
+                throw UsageError(
+                    QStringLiteral("row %1 is taken from a configuration: add --config NAME")
+                        .arg(row));
+            command =
+                configurationTexts(ProfileFile(cfgPath()), o.configName).at(std::size_t(row - 1));
+        } else {
+            if (!o.configName.isEmpty())
+                throw UsageError(QStringLiteral(
+                    "--config goes with a row number 1 to 9, not with a command text"));
+            command = what;
+        }
+        if (const QString bad = notInCp1251(command); !bad.isEmpty())
+            throw UsageError(QStringLiteral("the command holds %1: nothing sent").arg(bad));
+
+        const RowReply answer =
+            onBoard([&](ExchangePort& port) { return exchangeRow(port, command); });
+        requireAnswer(answer.reply);
+        QJsonObject json{{"request", QStringLiteral("TS") + command},
+                         {"reply", replyText(answer.reply)},
+                         {"code", answer.code}};
+        if (!o.json) {
+            out << "reply: " << shownBytes(answer.reply) << '\n';
+            out << "code: " << answer.code << '\n';
+        }
+        if (row == kReadFrequencyRow) {
+            const FrequencyReadout readout = frequencyReadout(answer.code);
+            json.insert("frequency_hz", readout.frequencyHz);
+            json.insert("speed_rpm", readout.speedRpm);
+            if (!o.json) {
+                out << "frequency_hz: " << formatLabelNumber(readout.frequencyHz) << '\n';
+                out << "speed_rpm: " << formatLabelNumber(readout.speedRpm) << '\n';
+            }
+        } else if (row == kReadCurrentRow) {
+            const double current = currentReadout(answer.code);
+            json.insert("current_a", current);
+            if (!o.json)
+                out << "current_a: " << formatLabelNumber(current) << '\n';
+        }
+        if (o.json)
+            printJson(json);
+        return ExitCode::kDone;
+    }
+
+    int read() {
+        if (!o.saveName.isEmpty())
+            checkSaveName();
+        const auto replies = onBoard([&](ExchangePort& port) {
+            return readStoredCommands(port, [&](const StoredCommandReply& stored) {
+                showProgress(QStringLiteral("reading stored command %1 of 9").arg(stored.row));
+            });
+        });
+        endProgress();
+        if (noReplyAtAll(replies))
+            throw CtlFailure{ExitCode::kNoAnswer,
+                             silentBoard() +
+                                 QStringLiteral(" (no reply to any of the nine reads)")};
+        const RowTexts texts = storedTexts(replies);
+        if (!o.saveName.isEmpty())
+            saveConfiguration(texts);
+        if (o.json)
+            printJson(
+                QJsonObject{{"commands", jsonTexts(texts)}, {"replies", jsonReplies(replies)}});
+        else
+            printTexts(texts);
+        return ExitCode::kDone;
+    }
+
+    int write() {
+        const RowTexts texts = o.fromFile.isEmpty()
+                                   ? configurationTexts(ProfileFile(cfgPath()), o.configName)
+                                   : textsFromFile(o.fromFile);
+        checkWritable(texts);
+
+        struct Outcome {
+            std::array<ConfigurationWriteReply, kConfigurationWrites.size()> writes;
+            std::optional<std::array<StoredCommandReply, kCommandRows>> readBack;
+        };
+        const Outcome outcome = onBoard([&](ExchangePort& port) {
+            Outcome result;
+            result.writes =
+                writeStoredCommands(port, texts, [&](const ConfigurationWriteReply& step) {
+                    showProgress(
+                        QStringLiteral("writing %1").arg(QLatin1String(step.step->prefix)));
+                });
+            if (o.verify && answered(result.writes))
+                result.readBack = readStoredCommands(port, [&](const StoredCommandReply& s) {
+                    showProgress(QStringLiteral("reading back stored command %1 of 9").arg(s.row));
+                });
+            return result;
+        });
+        endProgress();
+        if (!answered(outcome.writes))
+            throw CtlFailure{ExitCode::kNoAnswer,
+                             silentBoard() + QStringLiteral(" (no reply to any of the writes)")};
+
+        QJsonArray writes;
+        for (const ConfigurationWriteReply& step : outcome.writes)
+            writes.append(QJsonObject{{"request", replyText(step.request)},
+                                      {"reply", replyText(step.reply)}});
+        QJsonObject json{{"writes", writes}};
+        int status = ExitCode::kDone;
+        if (outcome.readBack) {
+            const RowTexts readBack = storedTexts(*outcome.readBack);
+            json.insert("read_back", jsonReplies(*outcome.readBack));
+            QJsonArray differences;
+            for (int row = 1; row <= kCommandRows; ++row) {
+                const QString& written = texts.at(std::size_t(row - 1));
+                const QString& stored = readBack.at(std::size_t(row - 1));
+                if (asReadBack(written) == stored)
+                    continue;
+                differences.append(
+                    QJsonObject{{"row", row}, {"written", written}, {"read", stored}});
+                if (!o.json)
+                    out << QStringLiteral("row %1: written \"%2\", read back \"%3\"\n")
+                               .arg(row)
+                               .arg(written, stored);
+            }
+            json.insert("verified", differences.isEmpty());
+            json.insert("differences", differences);
+            if (differences.isEmpty()) {
+                if (!o.json)
+                    out << "verified: the board holds the nine commands written\n";
+            } else {
+                err << QStringLiteral("vantrelctl: the board does not hold what was written: %1 "
+                                      "of 9 commands differ\n")
+                           .arg(differences.size());
+                status = ExitCode::kVerifyFailed;
+            }
+        } else if (!o.json) {
+            out << "written: 10 writes, the board answered\n";
+        }
+        if (o.json)
+            printJson(json);
+        return status;
+    }
+
+    int monitor() {
+        qint64 bytes = 0;
+        const auto print = [&](const TelemetryFrameCutter::Frame& frame) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QString time =
+                now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+            if (frame.kind == TelemetryFrameCutter::Kind::H) {
+                const HFrame h = decodeHFrame(frame.bytes);
+                if (o.json)
+                    printJson(QJsonObject{{"time", time},
+                                          {"frame", "H"},
+                                          {"frequency_hz", h.frequencyHz()},
+                                          {"current_a", h.currentA()}});
+                else
+                    out << QStringLiteral("%1,H,%2,%3,\n")
+                               .arg(time, QString::number(h.frequencyHz(), 'g', 15),
+                                    QString::number(h.currentA(), 'g', 15));
+            } else {
+                const QString status = fromCp1251(frame.bytes.mid(1, 2));
+                if (o.json)
+                    printJson(QJsonObject{{"time", time}, {"frame", "E"}, {"status", status}});
+                else
+                    out << QStringLiteral("%1,E,,,%2\n").arg(time, status);
+            }
+            out.flush();
+        };
+        if (!o.json) {
+            out << "time,frame,frequency_hz,current_a,status\n";
+            out.flush();
+        }
+        onBoard([&](ExchangePort& port) {
+            // The board starts its telemetry after a request; the link-check byte is the one
+            // request that changes nothing on the drive.
+            sendLinkCheck(port);
+            TelemetryFrameCutter cutter;
+            const QDeadlineTimer deadline = o.seconds ? QDeadlineTimer(qint64(*o.seconds * 1000))
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+            try {
+                while (!deadline.hasExpired() && !stopRequested()) {
+                    const QByteArray chunk = port.read(64);
+                    bytes += chunk.size();
+                    for (const TelemetryFrameCutter::Frame& frame : cutter.append(chunk))
+                        print(frame);
+                }
+            } catch (const ExchangeInterrupted&) {
+                // Ctrl+C is how a monitor without --seconds ends.
+            }
+            return 0;
+        });
+        if (bytes == 0)
+            throw CtlFailure{ExitCode::kNoAnswer,
+                             silentBoard() + QStringLiteral(" (no telemetry came)")};
+        return ExitCode::kDone;
+    }
+
+    // ---- The port ----
+
+    // Opens the port, runs one operation on it and releases it again. Every failure of the
+    // port (it cannot be opened, it fails or vanishes) ends the command with kPort.
+    template <typename Operation>
+    std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
+        auto port = std::make_unique<SerialPortLink>();
+        PortSettings settings = o.line;
+        settings.portName = o.port;
+        port->setSettings(settings);
+        port->setReplyGapMs(o.replyGapMs);
+        port->setInterruptFlag(m_stop);
+        try {
+            port->open();
+            // What the board sent before the request is no part of its reply: the window's
+            // idle drain takes it off the line, and so does this.
+            QCoreApplication::processEvents();
+            auto result = operation(*port);
+            port->closeWhenSent();
+            return result;
+        } catch (const ExchangeInterrupted&) {
+            throw;
+        } catch (const AppError& error) {
+            endProgress();
+            throw CtlFailure{ExitCode::kPort, error.message()};
+        }
+    }
+
+    void requireAnswer(const QByteArray& reply) const {
+        if (reply.isEmpty())
+            throw CtlFailure{ExitCode::kNoAnswer, silentBoard()};
+    }
+
+    QString silentBoard() const {
+        return QStringLiteral("the board did not answer on %1: check the port, the cable and "
+                              "the board's power")
+            .arg(o.port);
+    }
+
+    bool stopRequested() const { return m_stop && *m_stop; }
+
+    static bool
+    answered(const std::array<ConfigurationWriteReply, kConfigurationWrites.size()>& writes) {
+        bool anyRead = false;
+        for (const ConfigurationWriteReply& step : writes) {
+            if (!step.reply.isEmpty())
+                return true;
+            anyRead = anyRead || step.request.size() > 2;
+        }
+        return !anyRead;
+    }
+
+    // The form in which a written text comes back from the board: the read shows every
+    // command with its final "|".
+    static QString asReadBack(const QString& written) {
+        return written.endsWith(QLatin1Char('|')) ? written : written + QLatin1Char('|');
+    }
+
+    void showProgress(const QString& what) {
+        if (!m_progress)
+            return;
+        err << "\r\x1b[K" << what << "..." << Qt::flush;
+        m_progressShown = true;
+    }
+
+    void endProgress() {
+        if (m_progressShown)
+            err << "\r\x1b[K" << Qt::flush;
+        m_progressShown = false;
+    }
+
+    // ---- cfg.ini and files ----
+
+    QString cfgPath() const { return o.cfgPath.isEmpty() ? configFilePath() : o.cfgPath; }
+
+    RowTexts configurationTexts(const ProfileFile& file, const QString& name) const {
+        if (!configurationExists(file, name))
+            throw UsageError(
+                QStringLiteral("no configuration \"%1\" in %2").arg(name, file.path()));
+        return readConfigurationTexts(file, name);
+    }
+
+    void checkSaveName() const {
+        const QString& name = o.saveName;
+        QString bad = lineBreakOrNul(name);
+        if (bad.isEmpty() && name.contains(QLatin1Char(']')))
+            bad = QStringLiteral("\"]\"");
+        if (bad.isEmpty())
+            bad = notInCp1251(name);
+        if (!bad.isEmpty())
+            throw UsageError(
+                QStringLiteral("the configuration name holds %1, which would break cfg.ini: "
+                               "nothing read, nothing written")
+                    .arg(bad));
+        if (!o.replace && configurationExists(ProfileFile(cfgPath()), name))
+            throw UsageError(QStringLiteral("configuration \"%1\" exists in %2: add --replace to "
+                                            "replace it; nothing read, nothing written")
+                                 .arg(name, cfgPath()));
+    }
+
+    void saveConfiguration(const RowTexts& texts) {
+        for (int row = 1; row <= kCommandRows; ++row) {
+            if (const QString bad = lineBreakOrNul(texts.at(std::size_t(row - 1))); !bad.isEmpty())
+                throw CtlFailure{ExitCode::kFailure,
+                                 QStringLiteral("stored command %1 holds %2, which would break "
+                                                "cfg.ini: nothing saved")
+                                     .arg(row)
+                                     .arg(bad)};
+        }
+        ProfileFile file(cfgPath());
+        try {
+            writeConfigurationTexts(file, o.saveName, texts);
+        } catch (const AppError& error) {
+            throw CtlFailure{ExitCode::kFailure, error.message()};
+        }
+    }
+
+    static RowTexts textsFromFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.removeLast();
+        if (lines.size() != kCommandRows)
+            throw UsageError(QStringLiteral("%1 holds %2 lines; it needs nine, one command a line "
+                                            "in board order")
+                                 .arg(path)
+                                 .arg(lines.size()));
+        RowTexts texts;
+        for (int i = 0; i < kCommandRows; ++i) {
+            QString line = lines.at(i);
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            texts.at(std::size_t(i)) = line;
+        }
+        return texts;
+    }
+
+    static void checkWritable(const RowTexts& texts) {
+        bool allEmpty = true;
+        for (int row = 1; row <= kCommandRows; ++row) {
+            const QString& text = texts.at(std::size_t(row - 1));
+            allEmpty = allEmpty && text.isEmpty();
+            QString bad = notInCp1251(text);
+            if (bad.isEmpty() && text.contains(QChar(0)))
+                bad = QStringLiteral("a NUL character");
+            if (!bad.isEmpty())
+                throw UsageError(
+                    QStringLiteral("command %1 holds %2: nothing written").arg(row).arg(bad));
+        }
+        if (allEmpty)
+            throw UsageError(QStringLiteral("all nine commands are empty: nothing written"));
+    }
+
+    // ---- Output ----
+
+    void printTexts(const RowTexts& texts) {
+        for (const QString& text : texts)
+            out << text << '\n';
+    }
+
+    static QJsonArray jsonTexts(const RowTexts& texts) {
+        QJsonArray array;
+        for (const QString& text : texts)
+            array.append(text);
+        return array;
+    }
+
+    static QJsonArray jsonReplies(const std::array<StoredCommandReply, kCommandRows>& replies) {
+        QJsonArray array;
+        for (const StoredCommandReply& reply : replies)
+            array.append(replyText(reply.reply));
+        return array;
+    }
+
+    // A reply in JSON: its text (Windows-1251, every byte one character) and its bytes.
+    static QJsonObject replyText(const QByteArray& bytes) {
+        return QJsonObject{{"text", fromCp1251(bytes)}, {"hex", hexBytes(bytes)}};
+    }
+
+    void printJson(const QJsonValue& value) {
+        const QJsonDocument document =
+            value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+        out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
+    }
+
+    const CtlOptions& o;
+    QTextStream& out;
+    QTextStream& err;
+    const volatile std::sig_atomic_t* m_stop;
+    bool m_progress;
+    bool m_progressShown = false;
+};
+
+} // namespace
+
+int runCtlCommand(const CtlOptions& options, QTextStream& out, QTextStream& err,
+                  const volatile std::sig_atomic_t* stop, bool progressOnErr) {
+    CtlRun run(options, out, err, stop, progressOnErr);
+    try {
+        return run.run();
+    } catch (const UsageError& usage) {
+        err << "vantrelctl: " << usage.message() << '\n';
+        return ExitCode::kUsage;
+    } catch (const CtlFailure& failure) {
+        err << "vantrelctl: " << failure.message << '\n';
+        return failure.code;
+    } catch (const ExchangeInterrupted&) {
+        err << "vantrelctl: interrupted; the port is released\n";
+        return ExitCode::kInterrupted;
+    } catch (const AppError& error) {
+        err << "vantrelctl: " << error.message() << '\n';
+        return ExitCode::kFailure;
+    }
+}

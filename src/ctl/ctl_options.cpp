@@ -1,0 +1,303 @@
+#include "ctl/ctl_options.h"
+
+#include <QHash>
+
+namespace {
+
+struct CommandHelp {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    const char* details;
+};
+
+// The board operations need a port; ports and configs do not.
+const CommandHelp kCommands[] = {
+    {"ports", "ports", "list the serial ports and the running simulated boards",
+     "Lists the system's serial ports, sorted by name, then the simulated boards that are\n"
+     "running: the list the configurator's settings dialog offers. One port a line: the\n"
+     "name to give -p, then the adapter's description and maker when the system knows them.\n"},
+    {"version", "version -p PORT", "show the board's firmware version",
+     "Sends \"TC\" and prints the version text the board answers (up to its first \"|\").\n"},
+    {"link", "link -p PORT", "send the link-check byte (the board blinks its LEDs)",
+     "Sends the single byte \"1\". The board shows the link on its LEDs; nothing is read.\n"},
+    {"address", "address -p PORT", "show the board's PROFIBUS DP address",
+     "Sends \"A\" and prints the board's answer, up to three characters, as it comes.\n"},
+    {"send", "send -p PORT (ROW --config NAME | TEXT)", "test one command on the drive",
+     "Sends \"TS\" and a command: row ROW (1 to 9, board order) of the configuration NAME,\n"
+     "or the command TEXT as given (any argument that is not a single digit 1 to 9, e.g.\n"
+     "\"01.03.00.24.00.01.|\"). Prints the board's reply and the converter's reply code; for\n"
+     "row 6 (read frequency) also the frequency and the speed, for row 7 (read current)\n"
+     "the current, as the window shows them.\n"
+     "Rows: 1 link check, 2 forward, 3 backward, 4 stop, 5 set frequency, 6 read frequency,\n"
+     "7 read current, 8 maximum current of the converter, 9 alarm reset.\n"},
+    {"read", "read -p PORT [--save NAME [--replace]]",
+     "read the nine commands stored in the board's Flash ROM",
+     "Reads the nine stored commands and prints them one a line in board order, each as the\n"
+     "configurator's edit shows it (ending in \"|\"). With --save NAME they are also stored as\n"
+     "the configuration NAME in cfg.ini; an existing configuration of that name is only\n"
+     "replaced with --replace.\n"},
+    {"write", "write -p PORT (--config NAME | --from FILE) [--verify]",
+     "write nine commands into the board's Flash ROM",
+     "Writes the nine commands of the configuration NAME, or of FILE (nine lines in board\n"
+     "order, UTF-8, as `read` prints them), as the configurator's write does: ten writes,\n"
+     "\"WC\" .. \"WJ\" for rows 1 to 9 and \"WW\" with the forward command again, last.\n"
+     "With --verify the nine are then read back and compared with what was written; the\n"
+     "rows that differ are printed and the exit status is 5.\n"},
+    {"monitor", "monitor -p PORT [--seconds N]", "print the board's telemetry as CSV",
+     "Prints the telemetry frames the board sends, one a line, until N seconds have passed\n"
+     "or Ctrl+C: time (ISO 8601, local, milliseconds), frame (H or E), frequency_hz and\n"
+     "current_a of an H frame, status of an E frame (the two characters between \"E\" and\n"
+     "\"!\"). Sends the link-check byte \"1\" first: the board starts its telemetry after a\n"
+     "request. Ends with 4 when not a single byte came.\n"},
+    {"configs", "configs [show NAME]", "list the configurations of cfg.ini, or show one",
+     "Lists the configurations of cfg.ini in the order of the file; `configs show NAME`\n"
+     "prints the nine commands of one, a line each in board order, as `read` prints them\n"
+     "(so that its output can be given to `write --from`).\n"},
+};
+
+struct OptionSpec {
+    QStringList names;
+    bool takesValue;
+    QStringList commands; // the subcommands it belongs to; empty: every one
+};
+
+const QStringList kBoardCommands{"version", "link", "address", "send", "read", "write", "monitor"};
+
+const OptionSpec kOptions[] = {
+    {{"-p", "--port"}, true, kBoardCommands},
+    {{"--baud"}, true, kBoardCommands},
+    {{"--data-bits"}, true, kBoardCommands},
+    {{"--parity"}, true, kBoardCommands},
+    {{"--stop-bits"}, true, kBoardCommands},
+    {{"--flow"}, true, kBoardCommands},
+    {{"--reply-gap"}, true, kBoardCommands},
+    {{"--json"}, false, {}},
+    {{"--cfg"}, true, {"send", "read", "write", "configs"}},
+    {{"--config"}, true, {"send", "write"}},
+    {{"--from"}, true, {"write"}},
+    {{"--verify"}, false, {"write"}},
+    {{"--save"}, true, {"read"}},
+    {{"--replace"}, false, {"read"}},
+    {{"--seconds"}, true, {"monitor"}},
+    {{"-h", "--help"}, false, {}},
+    {{"--version"}, false, {}},
+};
+
+const OptionSpec* findOption(const QString& name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.names.contains(name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+int wholeNumber(const QString& option, const QString& value, int low, int high) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < low || number > high)
+        throw UsageError(QStringLiteral("%1 needs a whole number from %2 to %3, not \"%4\"")
+                             .arg(option)
+                             .arg(low)
+                             .arg(high)
+                             .arg(value));
+    return number;
+}
+
+int choiceIndex(const QString& option, const QString& value, const QStringList& choices) {
+    for (int i = 0; i < choices.size(); ++i) {
+        if (choices[i].compare(value, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw UsageError(QStringLiteral("%1 takes one of %2, not \"%3\"")
+                         .arg(option, choices.join(QStringLiteral(", ")).toLower(), value));
+}
+
+void applyOption(CtlOptions& o, const QString& name, const QString& value) {
+    if (name == "-p" || name == "--port") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--port needs a device path or a port name"));
+        o.port = value;
+    } else if (name == "--baud") {
+        const int rate = wholeNumber(name, value, 1, 4000000);
+        const int index = baudRateChoices().indexOf(value);
+        o.line.customBaud = index <= 0;
+        if (o.line.customBaud)
+            o.line.customBaudRate = rate;
+        else
+            o.line.baudRate = rate;
+    } else if (name == "--data-bits") {
+        o.line.dataBits = wholeNumber(name, value, 5, 8);
+    } else if (name == "--parity") {
+        o.line.parity = PortSettings::Parity(choiceIndex(name, value, parityChoices()));
+    } else if (name == "--stop-bits") {
+        o.line.stopBits = PortSettings::StopBits(choiceIndex(name, value, stopBitsChoices()));
+    } else if (name == "--flow") {
+        // The settings dialog's three fixed choices; its "Custom" keeps what is set, and on a
+        // command line there is nothing to keep.
+        const PortSettings::Flow flows[] = {{true, true, false, false}, // RTS/CTS
+                                            {false, false, true, true}, // XON/XOFF
+                                            {}};
+        o.line.flow = flows[choiceIndex(name, value, {"hardware", "software", "none"})];
+    } else if (name == "--reply-gap") {
+        o.replyGapMs = wholeNumber(name, value, 0, 60000);
+    } else if (name == "--json") {
+        o.json = true;
+    } else if (name == "--cfg") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--cfg needs a file name"));
+        o.cfgPath = value;
+    } else if (name == "--config") {
+        o.configName = value;
+    } else if (name == "--from") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--from needs a file name"));
+        o.fromFile = value;
+    } else if (name == "--verify") {
+        o.verify = true;
+    } else if (name == "--save") {
+        o.saveName = value;
+    } else if (name == "--replace") {
+        o.replace = true;
+    } else if (name == "--seconds") {
+        bool ok = false;
+        const double seconds = value.toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 1e7)
+            throw UsageError(
+                QStringLiteral("--seconds needs a number of seconds above 0, not \"%1\"")
+                    .arg(value));
+        o.seconds = seconds;
+    } else if (name == "-h" || name == "--help") {
+        o.help = true;
+    } else if (name == "--version") {
+        o.showVersion = true;
+    }
+}
+
+void checkCommandLine(const CtlOptions& o, const QStringList& given) {
+    for (const QString& name : given) {
+        const OptionSpec* spec = findOption(name);
+        if (!spec->commands.isEmpty() && !spec->commands.contains(o.command))
+            throw UsageError(QStringLiteral("%1 is no option of %2").arg(name, o.command));
+    }
+    const qsizetype words = o.arguments.size();
+    if (o.command == "send") {
+        if (words != 1)
+            throw UsageError(QStringLiteral("send needs one row number or command text"));
+    } else if (o.command == "configs") {
+        if (!(words == 0 || (words == 2 && o.arguments[0] == "show")))
+            throw UsageError(QStringLiteral("configs takes nothing, or show and a name"));
+    } else if (words > 0) {
+        throw UsageError(
+            QStringLiteral("%1 takes no argument \"%2\"").arg(o.command, o.arguments[0]));
+    }
+    if (kBoardCommands.contains(o.command) && o.port.isEmpty())
+        throw UsageError(QStringLiteral("%1 needs the board's port: -p PORT (see vantrelctl ports)")
+                             .arg(o.command));
+    if (o.command == "write" && o.configName.isEmpty() == o.fromFile.isEmpty())
+        throw UsageError(QStringLiteral("write needs either --config NAME or --from FILE"));
+    if (o.replace && o.saveName.isEmpty())
+        throw UsageError(QStringLiteral("--replace goes with --save NAME"));
+    if (given.contains("--save") && o.saveName.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--save needs a configuration name"));
+    if (given.contains("--config") && o.configName.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--config needs a configuration name"));
+}
+
+} // namespace
+
+QStringList ctlCommands() {
+    QStringList names;
+    for (const CommandHelp& command : kCommands)
+        names << QLatin1String(command.name);
+    return names;
+}
+
+CtlOptions parseCtlArguments(const QStringList& arguments) {
+    CtlOptions o;
+    QStringList given;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString word = arguments[i];
+        if (optionsEnd || !word.startsWith('-') || word == "-") {
+            if (o.command.isEmpty()) {
+                if (!ctlCommands().contains(word))
+                    throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
+                o.command = word;
+            } else {
+                o.arguments << word;
+            }
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = word.indexOf('='); word.startsWith("--") && equals > 0) {
+            value = word.mid(equals + 1);
+            word.truncate(equals);
+            hasValue = true;
+        }
+        const OptionSpec* spec = findOption(word);
+        if (!spec)
+            throw UsageError(QStringLiteral("unknown option %1").arg(word));
+        if (spec->takesValue && !hasValue) {
+            if (i + 1 >= arguments.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(word));
+            value = arguments[++i];
+        } else if (!spec->takesValue && hasValue) {
+            throw UsageError(QStringLiteral("%1 takes no value").arg(word));
+        }
+        applyOption(o, word, value);
+        given << word;
+    }
+    if (o.help || o.showVersion)
+        return o;
+    if (o.command.isEmpty())
+        throw UsageError(QStringLiteral("a command is needed: %1")
+                             .arg(ctlCommands().join(QStringLiteral(", "))));
+    checkCommandLine(o, given);
+    o.line.portName = o.port;
+    return o;
+}
+
+QString ctlUsage(const QString& command) {
+    const QString common = QStringLiteral(
+        "Options of the board commands:\n"
+        "  -p, --port PORT      the board's port: a device path (/dev/ttyUSB0) or a\n"
+        "                       port name (ttyUSB0), as `vantrelctl ports` lists\n"
+        "  --baud N             line speed (default 9600)\n"
+        "  --data-bits N        5 to 8 (default 8)\n"
+        "  --parity P           none, odd, even, mark, space (default none)\n"
+        "  --stop-bits S        1, 1.5, 2 (default 1)\n"
+        "  --flow F             none, hardware, software (default none)\n"
+        "  --reply-gap MS       end a reply once the line has been quiet this long\n"
+        "                       after its last character (default 20); 0 waits\n"
+        "                       each read's full time as the configurator does\n"
+        "Other options:\n"
+        "  --cfg FILE           the cfg.ini to use (default: the configurator's)\n"
+        "  --json               results as JSON on standard output\n"
+        "  -h, --help           this help; `vantrelctl COMMAND --help` for one command\n"
+        "  --version            the program's version\n");
+    const QString exitCodes =
+        QStringLiteral("Exit status: 0 done; 1 another failure (cfg.ini could not be written);\n"
+                       "2 bad command line or input, nothing sent; 3 the port cannot be opened,\n"
+                       "or failed or vanished; 4 the board sent nothing back; 5 write --verify\n"
+                       "found differences; 130 stopped by Ctrl+C (the port is released).\n"
+                       "Results go to standard output, messages to standard error.\n");
+    for (const CommandHelp& c : kCommands) {
+        if (command == QLatin1String(c.name))
+            return QStringLiteral("Usage: vantrelctl %1 [options]\n%2\n%3\n%4")
+                .arg(QLatin1String(c.synopsis), QLatin1String(c.details), common, exitCodes);
+    }
+    QString text = QStringLiteral(
+        "Usage: vantrelctl COMMAND [options]\n"
+        "Works the Vantrel controller board over its serial port from a terminal or a script.\n\n"
+        "Commands:\n");
+    for (const CommandHelp& c : kCommands)
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(c.name).leftJustified(10), QLatin1String(c.summary));
+    return text + QLatin1Char('\n') + common + QLatin1Char('\n') + exitCodes;
+}
