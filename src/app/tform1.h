@@ -181,6 +181,9 @@ public:
     // The message box that every board operation shows instead of its work while the
     // port is closed.
     void showNotConnectedWarning();
+    // The message box for an operation that got not a single character back from the board;
+    // `more` says what that means for the operation.
+    void showSilentBoardMessage(const QString& more = QString());
     // Appends one line to the exchange log: a reply of the board exactly as read.
     void appendLog(const QByteArray& reply);
     // The command edit of command row 1 to 9, top to bottom: the order in which the board
@@ -188,6 +191,8 @@ public:
     QLineEdit* commandEdit(int row) const;
 
 private:
+    bool m_versionQueryGotNothing = false;
+
     void buildLayout();
     void setupChart();            // src/monitor
     void fillConfigurationList(); // start-up fill, src/config

@@ -35,6 +35,10 @@ void TForm1::Button2Click() {
     Button11Click();
     Button2->setEnabled(false);
     Button1->setEnabled(true);
+    // A wrong port, an unpowered board or a broken cable would otherwise look like an open
+    // that went well.
+    if (m_versionQueryGotNothing)
+        showSilentBoardMessage();
 }
 
 void TForm1::Button1Click() {
@@ -51,10 +55,20 @@ void TForm1::ComDataPacket1Packet(const QByteArray&) {}
 
 void TForm1::Button11Click() {
     const VersionReply answer = queryVersion(*ComPort1);
+    m_versionQueryGotNothing = answer.reply.isEmpty();
     if (!answer.version)
         return;
     StaticText14->setText(*answer.version);
     Memo1->appendLine(*answer.version);
+}
+
+void TForm1::showSilentBoardMessage(const QString& more) {
+    QString text = QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, кабель и "
+                                  "питание платы.")
+                       .arg(ComPort1->settings().portName);
+    if (!more.isEmpty())
+        text += QLatin1Char('\n') + more;
+    Dialogs::current().showMessage(text);
 }
 
 void TForm1::Button4Click() {

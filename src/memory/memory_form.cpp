@@ -23,12 +23,17 @@ void TForm1::Button10Click() {
         showNotConnectedWarning();
         return;
     }
-    readStoredCommands(*ComPort1, [this](const StoredCommandReply& stored) {
+    const auto replies = readStoredCommands(*ComPort1, [this](const StoredCommandReply& stored) {
         appendLog(stored.reply);
         commandEdit(stored.row)->setText(stored.text);
         if (stored.row == 1)
             Label20->setText(stored.text);
     });
+    // Nine bare "|" from a board that said nothing must not be mistaken for its commands: a
+    // write that followed would put nine empty commands into the board.
+    if (noReplyAtAll(replies))
+        showSilentBoardMessage(QStringLiteral("В полях команд теперь только «|»: не записывайте "
+                                              "их в контроллер."));
 }
 
 void TForm1::Button33Click() {

@@ -123,6 +123,7 @@ class MemoryBoardTest : public QObject {
     Q_OBJECT
 private slots:
     void readFromASilentBoardLeavesBareTerminators();
+    void readWithOneAnswerIsNotReported();
     void writeThenReadBackShowsWhatWasWritten_data();
     void writeThenReadBackShowsWhatWasWritten();
     void addressOverTheLine_data();
@@ -147,6 +148,23 @@ void MemoryBoardTest::readFromASilentBoardLeavesBareTerminators() {
     QCOMPARE(w.peer->received(), QByteArray("R1R2R3R4R5R6R7R8R9"));
     // Each read asked for 40 characters and so waited its 410 ms.
     QVERIFY2(elapsed >= 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // The nine bare terminators are not left to be taken for the board's commands.
+    QCOMPARE(w.dialogs.messages,
+             QStringList{QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, "
+                                        "кабель и питание платы.\nВ полях команд теперь только "
+                                        "«|»: не записывайте их в контроллер.")
+                             .arg(w.peer->slavePath())});
+}
+
+// A board that answers even one of the nine reads is a board that is there: no message.
+void MemoryBoardTest::readWithOneAnswerIsNotReported() {
+    Window w(true, [](const QByteArray& request) {
+        return request == "R7" ? QByteArray("R7>  01.03.00.27.00.01.7C 09") : QByteArray();
+    });
+    w.form->Button10Click();
+    QCOMPARE(w.form->Edit18->text(), QStringLiteral("01.03.00.27.00.01.|"));
+    QCOMPARE(w.form->Edit1->text(), QStringLiteral("|"));
+    QVERIFY(w.dialogs.messages.isEmpty());
 }
 
 void MemoryBoardTest::writeThenReadBackShowsWhatWasWritten_data() {
