@@ -61,6 +61,12 @@ void TForm1::showNotConnectedWarning() {
         QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
 }
 
+void TForm1::paintProgress(std::initializer_list<QWidget*> changed) {
+    Memo1->repaint();
+    for (QWidget* widget : changed)
+        widget->repaint();
+}
+
 void TForm1::appendLog(const QByteArray& reply) {
     Memo1->appendLine(fromCp1251(reply));
 }

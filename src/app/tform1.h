@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QChartView;
@@ -184,6 +185,10 @@ public:
     // The message box for an operation that got not a single character back from the board;
     // `more` says what that means for the operation.
     void showSilentBoardMessage(const QString& more = QString());
+    // Paints the exchange log and the given controls at once, in the middle of a long board
+    // operation, so that the user sees each reply arrive. Only painting happens: no input,
+    // timer or other event is processed, so nothing else runs in between.
+    void paintProgress(std::initializer_list<QWidget*> changed = {});
     // Appends one line to the exchange log: a reply of the board exactly as read.
     void appendLog(const QByteArray& reply);
     // The command edit of command row 1 to 9, top to bottom: the order in which the board

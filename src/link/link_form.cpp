@@ -54,6 +54,9 @@ void TForm1::Button1Click() {
 void TForm1::ComDataPacket1Packet(const QByteArray&) {}
 
 void TForm1::Button11Click() {
+    // The board may take the whole read to answer: the window is drawn as it now stands
+    // (where the settings dialog was, too) rather than left as it was before the open.
+    paintProgress({this});
     const VersionReply answer = queryVersion(*ComPort1);
     m_versionQueryGotNothing = answer.reply.isEmpty();
     if (!answer.version)

@@ -28,6 +28,7 @@ void TForm1::Button10Click() {
         commandEdit(stored.row)->setText(stored.text);
         if (stored.row == 1)
             Label20->setText(stored.text);
+        paintProgress({commandEdit(stored.row), Label20});
     });
     // Nine bare "|" from a board that said nothing must not be mistaken for its commands: a
     // write that followed would put nine empty commands into the board.
@@ -44,8 +45,10 @@ void TForm1::Button33Click() {
     RowTexts texts;
     for (int row = 1; row <= kCommandRows; ++row)
         texts.at(std::size_t(row - 1)) = commandEdit(row)->text();
-    writeStoredCommands(*ComPort1, texts,
-                        [this](const ConfigurationWriteReply& step) { appendLog(step.reply); });
+    writeStoredCommands(*ComPort1, texts, [this](const ConfigurationWriteReply& step) {
+        appendLog(step.reply);
+        paintProgress();
+    });
 }
 
 void TForm1::Button6Click() {
