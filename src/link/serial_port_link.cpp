@@ -16,6 +16,9 @@
 
 namespace {
 
+// errno of a plain open of the device, or 0 when the device itself opens. A path typed into
+// the port field may lead to something that opens but is no terminal (a file, /dev/null):
+// that is no port at all, not a port another program holds.
 int probeOpenErrno(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
