@@ -142,8 +142,10 @@ private slots:
         for (const QList<QVariant>& error : idleErrors)
             reports << error.at(0).toString();
         QCOMPARE(reports.size(), 1);
-        QCOMPARE(reports[0].section(QLatin1Char('\n'), 0, 0),
-                 QStringLiteral("ReadFile function failed (win error code: 5)"));
+        QCOMPARE(reports[0],
+                 QStringLiteral("ReadFile function failed (win error code: 5)\n"
+                                "Устройство %1 отключено (вынут адаптер USB?), порт закрыт.")
+                     .arg(board.portName()));
     }
 };
 
