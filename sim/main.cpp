@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
         std::fputs(usageText(program).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("vantrel-board-sim %s\n", VANTREL_VERSION);
+        return 0;
+    }
 
     StoredCommands commands = defaultStoredCommands();
     if (!options.storePath.empty()) {
@@ -82,10 +86,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     BoardSettings settings;
-    settings.version = options.version;
+    settings.firmware = options.firmware;
     settings.address = options.address;
+    settings.telemetryMode = options.stream ? TelemetryMode::Stream : TelemetryMode::WhileQuiet;
     settings.telemetryPeriod = milliseconds(options.telemetryMs);
     settings.storePath = options.storePath;
+    settings.writeProtected = options.writeProtect;
+    settings.dropWrite = options.dropWrite;
     SimulatedBoard board(settings, commands, SimClock::now());
     board.onError = [&](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());

@@ -165,7 +165,7 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
         timespec ts{};
         const timespec* timeout = &ts; // not connected: only look, the sleep comes below
         if (connected) {
-            std::optional<SimTime> wakeup = board.nextWakeup();
+            std::optional<SimTime> wakeup = board.nextWakeup(line.idle() && unsent.empty());
             if (const auto due = line.nextDue())
                 wakeup = wakeup ? std::min(*wakeup, *due) : *due;
             if (wakeup)

@@ -1,6 +1,9 @@
 #include "sim_options.h"
 
+#include "simulated_board.h"
+
 #include <charconv>
+#include <iterator>
 
 namespace boardsim {
 
@@ -12,11 +15,28 @@ bool parseMilliseconds(const std::string& text, int& value) {
     return error == std::errc() && stop == end && value >= 0 && value <= 3'600'000;
 }
 
+// A write named by its prefix ("WF") or by the stored command it writes ("6").
+bool parseWrite(const std::string& text, std::string& prefix) {
+    if (text.size() == 1 && text[0] >= '1' && text[0] <= '9') {
+        prefix = std::string(kWritePrefixes[text[0] - '1']);
+        return true;
+    }
+    for (const std::string_view known : kWritePrefixes) {
+        if (text == known) {
+            prefix = text;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     SimOptions& o = parsed.options;
+    // Of --telemetry-ms, --stream and --stream-ms, the one given; they exclude each other.
+    std::string telemetryOption;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
         std::string value;
@@ -42,6 +62,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 parsed.error = name + " takes no value";
             return !hasValue;
         };
+        const auto chooseTelemetry = [&]() -> bool {
+            if (!telemetryOption.empty() && telemetryOption != name) {
+                parsed.error = telemetryOption + " and " + name + " exclude each other";
+                return false;
+            }
+            telemetryOption = name;
+            return true;
+        };
 
         if (name == "--link-dir") {
             if (!takeValue())
@@ -64,16 +92,30 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             }
             o.storePath = value;
         } else if (name == "--telemetry-ms") {
-            if (!takeValue())
+            if (!takeValue() || !chooseTelemetry())
                 return parsed;
             if (!parseMilliseconds(value, o.telemetryMs)) {
                 parsed.error = "--telemetry-ms needs a whole number of milliseconds, 0 or more";
                 return parsed;
             }
-        } else if (name == "--version") {
+            o.stream = false;
+        } else if (name == "--stream") {
+            if (!noValue() || !chooseTelemetry())
+                return parsed;
+            o.stream = true;
+            o.telemetryMs = 0;
+        } else if (name == "--stream-ms") {
+            if (!takeValue() || !chooseTelemetry())
+                return parsed;
+            if (!parseMilliseconds(value, o.telemetryMs) || o.telemetryMs == 0) {
+                parsed.error = "--stream-ms needs a whole number of milliseconds, 1 or more";
+                return parsed;
+            }
+            o.stream = true;
+        } else if (name == "--firmware") {
             if (!takeValue())
                 return parsed;
-            o.version = value;
+            o.firmware = value;
         } else if (name == "--address") {
             if (!takeValue())
                 return parsed;
@@ -84,6 +126,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             o.address = value;
+        } else if (name == "--write-protect") {
+            if (!noValue())
+                return parsed;
+            o.writeProtect = true;
+        } else if (name == "--drop-write") {
+            if (!takeValue())
+                return parsed;
+            if (!parseWrite(value, o.dropWrite)) {
+                parsed.error = "--drop-write needs a write prefix (WC WV WB WN WM WF WG WH WJ WW)"
+                               " or a stored command number 1 to 9";
+                return parsed;
+            }
         } else if (name == "--no-pacing") {
             if (!noValue())
                 return parsed;
@@ -102,6 +156,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             o.verbose = true;
         } else if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            if (!noValue())
+                return parsed;
+            o.version = true;
         } else {
             parsed.error = "unknown option " + name;
             return parsed;
@@ -111,12 +169,30 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText(const std::string& program) {
-    return "Usage: " + program +
-           " [--link-dir DIR] [--no-link] [--store FILE] [--telemetry-ms N]\n"
-           "       [--version TEXT] [--address TEXT] [--no-pacing] [--verbose] [--trace FILE]\n"
-           "A simulated Vantrel board on a pseudo-terminal. Prints the terminal's path as the\n"
-           "first line, announces it to the configurator's port list, and serves until\n"
-           "SIGTERM or SIGINT. See sim/README.md.\n";
+    static constexpr char kDescription[] = R"(
+A simulated Vantrel board on a pseudo-terminal. Prints the terminal's path as the first
+line, announces it to the configurator's port list, and serves until SIGTERM,
+SIGINT or SIGHUP.
+
+  --link-dir DIR      announce in DIR instead of /tmp/vantrel-board-sim-<uid>
+  --no-link           do not announce the terminal
+  --store FILE        keep the nine stored commands in FILE across runs
+  --telemetry-ms N    a frame every N ms while the line is quiet (200; 0: none)
+  --stream            frames back to back, not pausing for requests
+  --stream-ms N       a frame every N ms (1 or more), not pausing for requests
+  --firmware TEXT     firmware version answered to TC (Vantrel SIM v1.0)
+  --address TEXT      PROFIBUS DP address answered to A, 1 to 3 characters (003)
+  --write-protect     acknowledge writes but store nothing (jumper off)
+  --drop-write W      lose the first write W (WC .. WW, or 1 .. 9) on the line
+  --no-pacing         send at once instead of at the pace of 9600 baud
+  --verbose           describe each request, open and close on standard error
+  --trace FILE        append every byte received to FILE
+  --help              print this help and exit
+  --version           print the program's version and exit
+
+Options also take the form --name=value. See vantrel-board-sim(1).
+)";
+    return "Usage: " + program + " [OPTION]..." + kDescription;
 }
 
 } // namespace boardsim

@@ -9,13 +9,17 @@ struct SimOptions {
     std::string linkDirectory; // empty: the folder the configurator's settings dialog lists
     bool announce = true;
     std::string storePath; // empty: the commands live in memory only
-    int telemetryMs = 200; // 0: no telemetry
-    std::string version = "Vantrel SIM v1.0";
+    int telemetryMs = 200; // while quiet: 0 turns telemetry off; streaming: 0 is back to back
+    bool stream = false;
+    std::string firmware = "Vantrel SIM v1.0";
     std::string address = "003";
+    bool writeProtect = false;
+    std::string dropWrite; // a write prefix, "WC" .. "WW"; empty: no write is lost
     bool pacing = true;
     bool verbose = false;
     std::string tracePath; // empty: received bytes are not recorded
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

@@ -14,18 +14,15 @@ namespace boardsim {
 
 namespace {
 
-// The second letters of the ten write requests, in the order the configurator sends them:
-// stored commands 1 to 9, then "WW", which carries the forward command once more.
-constexpr std::string_view kWriteLetters = "CVBNMFGHJW";
-
 // A text that never finds its end is not a command; past this it is cut off and refused.
 constexpr std::size_t kLongestText = 256;
 
 int writeCommandNumber(char letter) {
-    const std::size_t at = kWriteLetters.find(letter);
-    if (at == std::string_view::npos)
-        return 0;
-    return at == 9 ? 2 : int(at) + 1;
+    for (std::size_t at = 0; at < std::size(kWritePrefixes); ++at) {
+        if (kWritePrefixes[at][1] == letter)
+            return at == 9 ? 2 : int(at) + 1;
+    }
+    return 0;
 }
 
 // The first two bytes of a request of two letters or more.
@@ -111,15 +108,23 @@ std::string SimulatedBoard::receive(std::string_view bytes, SimTime now) {
     return replies;
 }
 
+bool SimulatedBoard::telemetryRunning() const {
+    if (!m_connected)
+        return false;
+    if (m_settings.telemetryMode == TelemetryMode::Stream)
+        return true;
+    return m_heardRequest && m_settings.telemetryPeriod.count() > 0;
+}
+
 std::string SimulatedBoard::poll(SimTime now, bool lineIdle) {
     std::string out;
     if (!m_input.empty() && now - m_lastArrival >= kQuietGap)
         out += serveInput(now, true);
     m_drive.advance(now);
-    const bool telemetryOn =
-        m_connected && m_heardRequest && m_settings.telemetryPeriod.count() > 0;
-    if (telemetryOn && out.empty() && lineIdle && m_input.empty() && now >= m_quietUntil &&
-        now >= m_nextFrameAt) {
+    // A streaming board does not wait for its line to fall quiet, only for the transmitter.
+    const bool streaming = m_settings.telemetryMode == TelemetryMode::Stream;
+    const bool mayStart = streaming || (m_input.empty() && now >= m_quietUntil);
+    if (telemetryRunning() && out.empty() && lineIdle && mayStart && now >= m_nextFrameAt) {
         ++m_framesSent;
         out += m_framesSent % kStatusFrameEvery == 0
                    ? std::string(kStatusFrame)
@@ -129,12 +134,16 @@ std::string SimulatedBoard::poll(SimTime now, bool lineIdle) {
     return out;
 }
 
-std::optional<SimTime> SimulatedBoard::nextWakeup() const {
+std::optional<SimTime> SimulatedBoard::nextWakeup(bool lineIdle) const {
     std::optional<SimTime> wakeup;
     if (!m_input.empty())
         wakeup = m_lastArrival + kQuietGap;
-    if (m_connected && m_heardRequest && m_settings.telemetryPeriod.count() > 0) {
-        const SimTime frame = std::max(m_quietUntil, m_nextFrameAt);
+    // A frame due while the transmitter is busy waits for the line, which wakes the caller
+    // itself; waking for the frame meanwhile would only spin.
+    if (telemetryRunning() && lineIdle) {
+        const SimTime frame = m_settings.telemetryMode == TelemetryMode::Stream
+                                  ? m_nextFrameAt
+                                  : std::max(m_quietUntil, m_nextFrameAt);
         wakeup = wakeup ? std::min(*wakeup, frame) : frame;
     }
     return wakeup;
@@ -217,17 +226,33 @@ void SimulatedBoard::noteRequest(std::string_view prefix, std::string_view text,
         m_quietUntil = now + kTelemetryPauseAfterVersion;
     else if (prefix != "1")
         m_quietUntil = std::max(m_quietUntil, now + kTelemetryPauseAfterRequest);
-    if (onRequest) {
-        std::string description(prefix);
-        if (!text.empty() || prefix == "TS" || prefix[0] == 'W') {
-            description += ' ';
-            description += escapeText(text);
-        }
-        onRequest(description);
+    describe(prefix, text, {});
+}
+
+void SimulatedBoard::describe(std::string_view prefix, std::string_view text,
+                              std::string_view note) const {
+    if (!onRequest)
+        return;
+    std::string description(prefix);
+    if (!text.empty() || prefix == "TS" || prefix[0] == 'W') {
+        description += ' ';
+        description += escapeText(text);
     }
+    if (!note.empty()) {
+        description += " (";
+        description += note;
+        description += ')';
+    }
+    onRequest(description);
 }
 
 std::string SimulatedBoard::answer(std::string_view prefix, std::string_view text, SimTime now) {
+    // A write lost on the line never reaches the board: no answer, no pause, nothing stored.
+    if (!m_writeDropped && !m_settings.dropWrite.empty() && prefix == m_settings.dropWrite) {
+        m_writeDropped = true;
+        describe(prefix, text, "lost on the line");
+        return {};
+    }
     noteRequest(prefix, text, now);
     switch (prefix[0]) {
     case '1':
@@ -243,7 +268,7 @@ std::string SimulatedBoard::answer(std::string_view prefix, std::string_view tex
         break;
     }
     if (prefix == "TC")
-        return m_settings.version + "|";
+        return m_settings.firmware + "|";
     return testReply(text, now);
 }
 
@@ -295,6 +320,10 @@ std::string SimulatedBoard::writeReply(int commandNumber, std::string_view text)
     };
     if (text.size() > kMaxStoredTextLength)
         return acknowledge("ER");
+    // Without the jumper the Flash ROM keeps its contents, but the board's firmware does not
+    // notice and answers as if the write had gone through.
+    if (m_settings.writeProtected)
+        return acknowledge("OK");
     std::string& stored = m_commands[std::size_t(commandNumber - 1)];
     if (stored == text)
         return acknowledge("OK");

@@ -11,12 +11,35 @@
 
 namespace boardsim {
 
-struct BoardSettings {
-    std::string version = "Vantrel SIM v1.0";
-    std::string address = "003";
-    milliseconds telemetryPeriod{200}; // zero: no telemetry
-    std::string storePath;             // empty: the commands live in memory only
+// How the board sends its telemetry frames.
+enum class TelemetryMode {
+    // While nobody is asking: from the first request after the port opens, every period
+    // while the line is quiet, keeping off it for a while after each request.
+    WhileQuiet,
+    // Without end, from the moment the port opens and whatever the configurator asks: a
+    // board that floods its line. Replies go out between two frames.
+    Stream,
 };
+
+struct BoardSettings {
+    std::string firmware = "Vantrel SIM v1.0";
+    std::string address = "003";
+    TelemetryMode telemetryMode = TelemetryMode::WhileQuiet;
+    // WhileQuiet: zero means no telemetry. Stream: zero means back to back, each frame as
+    // soon as the line has sent the one before.
+    milliseconds telemetryPeriod{200};
+    std::string storePath; // empty: the commands live in memory only
+    // The write-protect jumper is off: writes are acknowledged and nothing is stored.
+    bool writeProtected = false;
+    // The first write request with this prefix ("WC" .. "WW") is lost on the line: the
+    // board never sees it, so it neither answers nor stores it. Empty: none is lost.
+    std::string dropWrite;
+};
+
+// The ten write prefixes in the order the configurator sends them: stored commands 1 to 9,
+// then "WW", which carries the forward command (2) once more.
+inline constexpr std::string_view kWritePrefixes[] = {"WC", "WV", "WB", "WN", "WM",
+                                                      "WF", "WG", "WH", "WJ", "WW"};
 
 // The board's side of the serial line, without the line itself: it cuts the configurator's
 // bytes into requests, answers them, runs the drive and sends telemetry while nobody is
@@ -47,9 +70,9 @@ public:
     // Time has passed: returns replies to requests ended by the quiet gap, and a telemetry
     // frame when one is due. lineIdle says the transmitter has nothing left to send.
     std::string poll(SimTime now, bool lineIdle);
-    // The next moment poll has something to do, or nothing when only new bytes can wake
-    // the board.
-    std::optional<SimTime> nextWakeup() const;
+    // The next moment poll has something to do, or nothing when only new bytes (or, for a
+    // frame that waits for a busy line, the line itself) can wake the board.
+    std::optional<SimTime> nextWakeup(bool lineIdle = true) const;
 
     const StoredCommands& storedCommands() const { return m_commands; }
     const DriveModel& drive() const { return m_drive; }
@@ -66,6 +89,8 @@ private:
     std::string testReply(std::string_view commandText, SimTime now);
     std::string writeReply(int commandNumber, std::string_view text);
     void noteRequest(std::string_view prefix, std::string_view text, SimTime now);
+    void describe(std::string_view prefix, std::string_view text, std::string_view note) const;
+    bool telemetryRunning() const;
 
     BoardSettings m_settings;
     StoredCommands m_commands;
@@ -78,6 +103,7 @@ private:
     SimTime m_nextFrameAt{};
     int m_framesSent = 0;
     int m_blinks = 0;
+    bool m_writeDropped = false;
 };
 
 } // namespace boardsim

@@ -1,6 +1,7 @@
 #include "link/serial_port_link.h"
 
 #include "app/app_error.h"
+#include "link/port_failure.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -9,19 +10,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-// The system's error number goes into the message the way the board's engineers know it
-// from the original tool.
-QString failureText(const char* what, int code) {
-    return QStringLiteral("%1 (win error code: %2)").arg(QLatin1String(what)).arg(code);
-}
 
 // errno of a plain open of the device, or 0 when the device itself opens. A path typed into
 // the port field may lead to something that opens but is no terminal (a file, /dev/null):
@@ -44,18 +38,22 @@ int openFailureCode(QSerialPort::SerialPortError error, const QString& path) {
     return EBUSY;
 }
 
-// One line that tells the engineer how to get at a port the system refuses: serial
-// devices on Linux belong to a group, usually dialout.
-QString accessHint(const QString& path) {
-    struct stat st {};
-    QString group = QStringLiteral("dialout");
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        if (const struct group* g = ::getgrgid(st.st_gid))
-            group = QString::fromLocal8Bit(g->gr_name);
+QString openFailureReason(int code, const QString& path) {
+    switch (code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return noSuchDeviceReason(path);
+    case EBUSY:
+        return heldReason(path, findPortHolder(path));
+    case ENOTTY:
+        return notSerialReason(path);
+    case EACCES:
+    case EPERM:
+        return accessReason(path, deviceGroup(path));
+    default:
+        return openFailedReason(path, code);
     }
-    return QStringLiteral("Нет доступа к %1: добавьте пользователя в группу %2 "
-                          "(sudo usermod -aG %2 $USER) и войдите в систему заново.")
-        .arg(path, group);
 }
 
 QSerialPort::Parity toQt(PortSettings::Parity parity) {
@@ -136,7 +134,7 @@ void SerialPortLink::open() {
     // The dialog leaves the name empty when no port was chosen: that names no device (a
     // bare "/dev/" would fail as a folder instead).
     if (settings().portName.isEmpty())
-        throw AppError(failureText("Unable to open com port", ENOENT));
+        throw AppError(failureText("Unable to open com port", ENOENT, noPortChosenReason()));
     const QString path = devicePath(settings().portName);
     m_port.setPortName(path);
     {
@@ -144,26 +142,41 @@ void SerialPortLink::open() {
         if (!m_port.open(QIODevice::ReadWrite)) {
             const int code = openFailureCode(m_port.error(), path);
             m_port.clearError();
-            QString message = failureText("Unable to open com port", code);
-            if (code == EACCES || code == EPERM)
-                message += QLatin1Char('\n') + accessHint(path);
-            throw AppError(message);
+            throw AppError(
+                failureText("Unable to open com port", code, openFailureReason(code, path)));
         }
     }
+    m_openPath = path;
     applyLineSettings();
 }
 
 void SerialPortLink::applyLineSettings() {
     QSignalBlocker blocker(&m_port);
     const PortSettings& s = settings();
-    const bool applied = m_port.setBaudRate(s.effectiveBaudRate()) &&
-                         m_port.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
-                         m_port.setParity(toQt(s.parity)) && m_port.setStopBits(toQt(s.stopBits)) &&
-                         m_port.setFlowControl(toQt(s.flow));
-    if (!applied) {
+    // The first setting the device refuses, by the settings dialog's names for it.
+    QString refused;
+    QString value;
+    if (!m_port.setBaudRate(s.effectiveBaudRate())) {
+        refused = QStringLiteral("Baud rate");
+        value = QString::number(s.effectiveBaudRate());
+    } else if (!m_port.setDataBits(QSerialPort::DataBits(s.dataBits))) {
+        refused = QStringLiteral("Data bits");
+        value = QString::number(s.dataBits);
+    } else if (!m_port.setParity(toQt(s.parity))) {
+        refused = QStringLiteral("Parity");
+        value = parityChoices().value(parityIndex(s));
+    } else if (!m_port.setStopBits(toQt(s.stopBits))) {
+        refused = QStringLiteral("Stop bits");
+        value = stopBitsChoices().value(stopBitsIndex(s));
+    } else if (!m_port.setFlowControl(toQt(s.flow))) {
+        refused = QStringLiteral("Flow control");
+        value = flowControlChoices().value(flowControlIndex(s));
+    }
+    if (!refused.isEmpty()) {
         m_port.clearError();
         m_port.close();
-        throw AppError(failureText("SetCommState function failed", EINVAL));
+        throw AppError(failureText("SetCommState function failed", EINVAL,
+                                   settingRefusedReason(m_openPath, refused, value)));
     }
     // The modem lines cannot be set on every device (a pseudo-terminal has none); the
     // board does not depend on them, so such a refusal is no reason to fail the open.
@@ -177,9 +190,10 @@ void SerialPortLink::close() {
     if (!m_port.isOpen())
         return;
     QSignalBlocker blocker(&m_port);
-    if (!m_port.clear() && !deviceHungUp()) {
+    if (!m_port.clear() && !deviceGone()) {
         m_port.clearError();
-        throw AppError(failureText("PurgeComm function failed", EIO));
+        throw AppError(
+            failureText("PurgeComm function failed", EIO, purgeFailedReason(m_openPath)));
     }
     m_port.close();
     m_port.clearError();
@@ -195,11 +209,16 @@ void SerialPortLink::closeWhenSent() {
     m_port.clearError();
 }
 
+QString SerialPortLink::notOpenText(const char* what) const {
+    const QString& name = settings().portName;
+    return failureText(what, EBADF, notOpenReason(name.isEmpty() ? QString() : devicePath(name)));
+}
+
 void SerialPortLink::writeBytes(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     if (!connected())
-        throw AppError(failureText("WriteFile function failed", EBADF));
+        throw AppError(notOpenText("WriteFile function failed"));
     ExchangeScope scope(m_port);
     if (m_port.write(bytes) != bytes.size())
         failTransfer("WriteFile function failed");
@@ -207,7 +226,7 @@ void SerialPortLink::writeBytes(const QByteArray& bytes) {
     const QDeadlineTimer deadline(500 * qint64(bytes.size()) + 1000);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
-            if (m_port.error() != QSerialPort::TimeoutError)
+            if (m_port.error() != QSerialPort::TimeoutError && deviceGone())
                 failTransfer("WriteFile function failed");
             m_port.clearError();
             break;
@@ -221,12 +240,12 @@ QByteArray SerialPortLink::read(int maxChars) {
     if (maxChars <= 0)
         return {};
     if (!connected())
-        throw AppError(failureText("ReadFile function failed", EBADF));
+        throw AppError(notOpenText("ReadFile function failed"));
     ExchangeScope scope(m_port);
     // Characters the system already holds are not in Qt's buffer until it is asked; they
     // count as waiting as much as those a previous read left in the buffer.
     if (m_port.bytesAvailable() < maxChars && !m_port.waitForReadyRead(0)) {
-        if (m_port.error() != QSerialPort::TimeoutError && m_port.error() != QSerialPort::NoError)
+        if (m_port.error() != QSerialPort::TimeoutError && deviceGone())
             failTransfer("ReadFile function failed");
         m_port.clearError();
     }
@@ -261,7 +280,9 @@ void SerialPortLink::waitForReply(int maxChars) {
             m_port.clearError();
             if (error == QSerialPort::TimeoutError)
                 continue;
-            if (error != QSerialPort::NoError || deviceHungUp())
+            // Anything else that is not the device going away is a read that found
+            // nothing: the wait goes on until its time is up.
+            if (deviceGone())
                 failTransfer("ReadFile function failed");
         }
         if (m_port.bytesAvailable() != seen) {
@@ -287,57 +308,69 @@ void SerialPortLink::scheduleDrainIfPending() {
         Qt::QueuedConnection);
 }
 
+// Hands on what Qt has read from the device, and nothing more. Input still in the system
+// belongs to Qt's read notifier: the event loop's poll may already have seen it, and a
+// drain that took it first (a posted drain runs before the notifier in the same pass of
+// the loop) would leave that notifier a read that finds nothing. Reading Qt's buffer also
+// turns the notifier back on should Qt have turned it off.
 void SerialPortLink::drainIdleInput() {
     if (!connected())
         return;
-    QByteArray unread = m_port.readAll();
-    {
-        QSignalBlocker blocker(&m_port);
-        while (m_port.waitForReadyRead(0))
-            unread += m_port.readAll();
-        const bool lost = m_port.error() != QSerialPort::NoError &&
-                          m_port.error() != QSerialPort::TimeoutError && deviceHungUp();
-        m_port.clearError();
-        if (lost) {
-            if (!unread.isEmpty())
-                emit unreadInput(unread);
-            loseDevice();
-            emit errorWhileIdle(failureText("ReadFile function failed", EIO));
-            return;
-        }
-    }
+    const QByteArray unread = m_port.readAll();
     if (!unread.isEmpty())
         emit unreadInput(unread);
 }
 
-// A device that has gone away makes Qt's read notifier fire without end: the read finds
-// end-of-file (a hung-up terminal) and Qt calls it a ReadError, or the driver answers EIO
-// (an unplugged adapter) and Qt calls it a ResourceError. Either way the port must close,
-// or the event loop spins a core on it.
+// Qt reports every failed read of the notifier as an error, even a read that found nothing
+// because a handler had taken the input after the event loop's poll saw it. The port is
+// raw with VMIN = VTIME = 0, so such a read returns 0 and sets no errno, and Qt names the
+// error after whatever errno the thread held before (EAGAIN: a resource error, after which
+// it stops reading). So the code says nothing about the device; the device itself is asked,
+// and only a device that has really gone away closes the port, once. Otherwise the error is
+// cleared and reading goes on.
 void SerialPortLink::onPortError(QSerialPort::SerialPortError error) {
-    if (!connected())
+    if (!connected() || error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
         return;
-    const bool gone =
-        error == QSerialPort::ResourceError ||
-        ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && deviceHungUp());
-    if (!gone)
+    if (deviceGone()) {
+        loseDevice();
+        emit errorWhileIdle(
+            failureText("ReadFile function failed", EIO, deviceGoneReason(m_openPath)));
         return;
-    loseDevice();
-    emit errorWhileIdle(failureText("ReadFile function failed", EIO));
+    }
+    m_port.clearError();
+    drainIdleInput();
 }
 
-bool SerialPortLink::deviceHungUp() const {
+// What really says that the device has gone: the terminal hangs up (an unplugged adapter,
+// the far end of a pseudo-terminal closed), the driver refuses even to report the line
+// settings (EIO, ENXIO, ENODEV), or the device node is gone or leads to another device.
+bool SerialPortLink::deviceGone() const {
     if (!m_port.isOpen())
         return false;
-    pollfd p{int(m_port.handle()), POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    const int fd = int(m_port.handle());
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0 &&
+        (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF))
+        return true;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0 || !S_ISCHR(held.st_mode))
+        return false;
+    if (::stat(QFile::encodeName(m_openPath).constData(), &named) != 0)
+        return errno == ENOENT || errno == ENODEV || errno == ENXIO;
+    return !S_ISCHR(named.st_mode) || named.st_rdev != held.st_rdev;
 }
 
 void SerialPortLink::failTransfer(const char* what) {
     m_port.clearError();
-    if (deviceHungUp())
+    const bool gone = deviceGone();
+    if (gone)
         loseDevice();
-    throw AppError(failureText(what, EIO));
+    throw AppError(failureText(
+        what, EIO, gone ? deviceGoneReason(m_openPath) : transferFailedReason(m_openPath)));
 }
 
 // The adapter is gone (unplugged, or the peer of a pseudo-terminal ended). Every further

@@ -33,10 +33,12 @@ private:
     void scheduleDrainIfPending();
     void onPortError(QSerialPort::SerialPortError error);
     void applyLineSettings();
-    bool deviceHungUp() const;
+    bool deviceGone() const;
+    QString notOpenText(const char* what) const;
     [[noreturn]] void failTransfer(const char* what);
     void loseDevice();
 
     QSerialPort m_port;
+    QString m_openPath; // the device as it was opened
     bool m_drainScheduled = false;
 };

@@ -6,6 +6,7 @@
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
+#include "link/serial_port_link.h"
 #include "link_texts.h"
 #include "pty_peer.h"
 
@@ -32,6 +33,14 @@ double processCpuSeconds() {
 // returns at once instead of waiting out its 2.57 s.
 QByteArray fullReply(const QByteArray& start) {
     return start + QByteArray(256 - start.size(), 'x');
+}
+
+// What the error box shows when the adapter goes away: the original text, then the port and
+// what happened to it.
+QString goneText(const QString& path) {
+    return QStringLiteral("ReadFile function failed (win error code: 5)\n"
+                          "Устройство %1 отключено (вынут адаптер USB?), порт закрыт.")
+        .arg(path);
 }
 
 QList<QCheckBox*> closedBoxes(TForm1& form) {
@@ -124,7 +133,10 @@ private slots:
     void cancelAtStartOpensCom5() {
         dialogs->acceptPortDialog = false;
         form->Button2->click();
-        QCOMPARE(dialogs->errors, QStringList{"Unable to open com port (win error code: 2)"});
+        QCOMPARE(dialogs->errors,
+                 QStringList{"Unable to open com port (win error code: 2)\n"
+                             "Устройство /dev/COM5 не найдено. Проверьте, подключён ли адаптер "
+                             "USB."});
         QCOMPARE(form->ComPort1->settings().portName, QStringLiteral("COM5"));
         QVERIFY(!form->ComPort1->connected());
     }
@@ -230,11 +242,71 @@ private slots:
         };
         form->Button1->click();
         form->Button2->click();
-        QCOMPARE(dialogs->errors, QStringList{"Unable to open com port (win error code: 2)"});
+        QCOMPARE(dialogs->errors,
+                 QStringList{"Unable to open com port (win error code: 2)\n"
+                             "Устройство /dev/vantrel-no-such-port не найдено. Проверьте, "
+                             "подключён ли адаптер USB."});
         QVERIFY(!form->ComPort1->connected());
         QVERIFY(form->Button2->isEnabled());
         QVERIFY(!form->Button1->isEnabled());
         QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
+        QVERIFY(peer->requests().isEmpty());
+    }
+
+    // Each way an open can fail: the error box keeps the original text as its first line and
+    // says on the second which port it was and what happened, and the port stays closed.
+    void openFailuresSayWhatHappened_data() {
+        QTest::addColumn<QString>("portName"); // "pty": the pseudo-terminal
+        QTest::addColumn<int>("dataBits");
+        QTest::addColumn<bool>("heldByAnother");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port chosen")
+            << QString() << 8 << false
+            << QStringLiteral("Unable to open com port (win error code: 2)\n"
+                              "Порт не выбран. Выберите его в поле «Port» окна настроек.");
+        QTest::newRow("not a serial device")
+            << QStringLiteral("/dev/null") << 8 << false
+            << QStringLiteral("Unable to open com port (win error code: 25)\n"
+                              "/dev/null не является последовательным портом.");
+        QTest::newRow("setting refused")
+            << QStringLiteral("pty") << 7 << false
+            << QStringLiteral("SetCommState function failed (win error code: 22)\n"
+                              "Устройство %1 не принимает настройку «Data bits: 7». "
+                              "Выберите другое значение в окне настроек.");
+        QTest::newRow("held by another port")
+            << QStringLiteral("pty") << 8 << true
+            << QStringLiteral("Unable to open com port (win error code: 16)\n"
+                              "Порт %1 уже открыт программой link_form_test (pid %2).");
+    }
+
+    void openFailuresSayWhatHappened() {
+        QFETCH(QString, portName);
+        QFETCH(int, dataBits);
+        QFETCH(bool, heldByAnother);
+        QFETCH(QString, message);
+        if (portName == QLatin1String("pty")) {
+            portName = peer->slavePath();
+            message = message.arg(portName);
+            if (heldByAnother)
+                message = message.arg(QCoreApplication::applicationPid());
+        }
+        std::unique_ptr<ExchangePort> holder;
+        if (heldByAnother) {
+            holder = std::make_unique<SerialPortLink>();
+            PortSettings s;
+            s.portName = portName;
+            holder->setSettings(s);
+            holder->open();
+        }
+        dialogs->choosePortSettings = [&](PortSettings& s) {
+            s.portName = portName;
+            s.dataBits = dataBits;
+        };
+        form->Button1->click();
+        form->Button2->click();
+        QCOMPARE(dialogs->errors, QStringList{message});
+        QVERIFY(!form->ComPort1->connected());
+        QVERIFY(form->Button2->isEnabled());
         QVERIFY(peer->requests().isEmpty());
     }
 
@@ -279,7 +351,7 @@ private slots:
         form->CheckBox1->setChecked(true);
         peer->hangUp();
         QTRY_VERIFY(!form->ComPort1->connected());
-        QCOMPARE(dialogs->errors, QStringList{"ReadFile function failed (win error code: 5)"});
+        QCOMPARE(dialogs->errors, QStringList{goneText(peer->slavePath())});
         QVERIFY(form->Button2->isEnabled());
         QVERIFY(!form->Button1->isEnabled());
         QVERIFY(!form->CheckBox1->isChecked());
@@ -311,7 +383,7 @@ private slots:
         form->Button11->click();
         board.join();
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(dialogs->errors, QStringList{"ReadFile function failed (win error code: 5)"});
+        QCOMPARE(dialogs->errors, QStringList{goneText(peer->slavePath())});
         QVERIFY(!form->ComPort1->connected());
         QVERIFY(form->Button2->isEnabled());
         QVERIFY(!form->Button1->isEnabled());

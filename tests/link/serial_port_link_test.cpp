@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -52,6 +53,13 @@ QString errorOf(const std::function<void()>& step) {
     return QString();
 }
 
+// The text a transfer or the idle drain gives when the device has gone away.
+QString goneText(const char* transfer, const QString& path) {
+    return QStringLiteral("%1 function failed (win error code: 5)\n"
+                          "Устройство %2 отключено (вынут адаптер USB?), порт закрыт.")
+        .arg(QLatin1String(transfer), path);
+}
+
 // The text of every unreadInput emitted so far, joined.
 QByteArray drained(const QSignalSpy& spy) {
     QByteArray bytes;
@@ -75,6 +83,38 @@ private:
         const QString error = errorOf([&] { link->open(); });
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(link->connected());
+    }
+
+    // The open as an ordinary user without groups (the superuser may open anything): its
+    // error text, or a null text when this process cannot become one.
+    static QString openAsAnOrdinaryUser(const QString& path) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return QString();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20); // never leave the test waiting on a stuck child
+            ::close(pipeFds[0]);
+            QByteArray text = "\x01";
+            if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                SerialPortLink other;
+                PortSettings s;
+                s.portName = path;
+                other.setSettings(s);
+                text = errorOf([&] { other.open(); }).toUtf8();
+            }
+            [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], text.constData(), text.size());
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        QByteArray text;
+        char buffer[1024];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, n);
+        ::close(pipeFds[0]);
+        ::waitpid(child, nullptr, 0);
+        return text == "\x01" ? QString() : QString::fromUtf8(text);
     }
 
     termios deviceSettings() {
@@ -171,22 +211,28 @@ private slots:
     }
 
     // A pseudo-terminal has no parity and always 8 data bits, as an adapter may lack a
-    // setting: the open fails and leaves the device free.
+    // setting: the open fails, names the setting as the dialog does, and leaves the device
+    // free.
     void lineSettingsTheDeviceRefuses_data() {
         QTest::addColumn<int>("dataBits");
         QTest::addColumn<int>("parity");
-        QTest::newRow("7 data bits") << 2 << 0;
-        QTest::newRow("even parity") << 3 << 2;
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("7 data bits") << 2 << 0 << QStringLiteral("Data bits: 7");
+        QTest::newRow("even parity") << 3 << 2 << QStringLiteral("Parity: Even");
     }
 
     void lineSettingsTheDeviceRefuses() {
         QFETCH(int, dataBits);
         QFETCH(int, parity);
+        QFETCH(QString, refused);
         PortSettings s;
         applyChoices(s, peer->slavePath(), 7, dataBits, 0, parity, 2);
         link->setSettings(s);
         QCOMPARE(errorOf([&] { link->open(); }),
-                 QStringLiteral("SetCommState function failed (win error code: 22)"));
+                 QStringLiteral("SetCommState function failed (win error code: 22)\n"
+                                "Устройство %1 не принимает настройку «%2». Выберите другое "
+                                "значение в окне настроек.")
+                     .arg(peer->slavePath(), refused));
         QVERIFY(!link->connected());
         openLink();
     }
@@ -293,10 +339,14 @@ private slots:
     }
 
     void transfersOnAClosedPortFail() {
-        QCOMPARE(errorOf([&] { link->writeText(QStringLiteral("TC")); }).section(' ', 0, 2),
-                 QStringLiteral("WriteFile function failed"));
-        QCOMPARE(errorOf([&] { link->read(4); }).section(' ', 0, 2),
-                 QStringLiteral("ReadFile function failed"));
+        QCOMPARE(errorOf([&] { link->writeText(QStringLiteral("TC")); }),
+                 QStringLiteral("WriteFile function failed (win error code: 9)\n"
+                                "Порт /dev/COM5 не открыт."));
+        PortSettings unnamed;
+        unnamed.portName.clear();
+        link->setSettings(unnamed);
+        QCOMPARE(errorOf([&] { link->read(4); }),
+                 QStringLiteral("ReadFile function failed (win error code: 9)\nПорт не открыт."));
     }
 
     void openFailures_data() {
@@ -304,19 +354,28 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no such device")
             << QStringLiteral("/dev/vantrel-no-such-port")
-            << QStringLiteral("Unable to open com port (win error code: 2)");
+            << QStringLiteral("Unable to open com port (win error code: 2)\n"
+                              "Устройство /dev/vantrel-no-such-port не найдено. Проверьте, "
+                              "подключён ли адаптер USB.");
         QTest::newRow("no such name in /dev")
             << QStringLiteral("ttyVantrelMissing")
-            << QStringLiteral("Unable to open com port (win error code: 2)");
+            << QStringLiteral("Unable to open com port (win error code: 2)\n"
+                              "Устройство /dev/ttyVantrelMissing не найдено. Проверьте, "
+                              "подключён ли адаптер USB.");
         QTest::newRow("empty name")
-            << QString() << QStringLiteral("Unable to open com port (win error code: 2)");
+            << QString()
+            << QStringLiteral("Unable to open com port (win error code: 2)\n"
+                              "Порт не выбран. Выберите его в поле «Port» "
+                              "окна настроек.");
         QTest::newRow("no terminal")
             << QStringLiteral("/dev/null")
-            << QStringLiteral("Unable to open com port (win error code: 25)");
-        // Held by another program (another port object here, with its lock on the device).
+            << QStringLiteral("Unable to open com port (win error code: 25)\n"
+                              "/dev/null не является последовательным портом.");
+        // Held by another port object of this program, with its lock on the device.
         QTest::newRow("port in use")
             << QStringLiteral("busy")
-            << QStringLiteral("Unable to open com port (win error code: 16)");
+            << QStringLiteral("Unable to open com port (win error code: 16)\n"
+                              "Порт %1 уже открыт программой serial_port_link_test (pid %2).");
     }
 
     void openFailures() {
@@ -329,6 +388,7 @@ private slots:
             holder.setSettings(s);
             QCOMPARE(errorOf([&] { holder.open(); }), QString());
             portName = peer->slavePath();
+            message = message.arg(portName).arg(QCoreApplication::applicationPid());
         }
         PortSettings s;
         s.portName = portName;
@@ -342,60 +402,102 @@ private slots:
         }
     }
 
-    // A port the system refuses: the error box adds how to get access to it.
+    // Another program holds the port: the error names it and its process, as the system
+    // tells them; once it has let go, the port opens.
+    void openOfAPortAnotherProgramHolds() {
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        int release[2];
+        QCOMPARE(::pipe(release), 0);
+        const QByteArray path = QFile::encodeName(peer->slavePath());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20); // never leave a stuck child behind
+            ::close(ready[0]);
+            ::close(release[1]);
+            SerialPortLink other;
+            PortSettings s;
+            s.portName = QFile::decodeName(path);
+            other.setSettings(s);
+            const char opened = errorOf([&] { other.open(); }).isEmpty() ? '1' : '0';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &opened, 1);
+            char c;
+            [[maybe_unused]] const ssize_t m = ::read(release[0], &c, 1); // until released
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char opened = 0;
+        QCOMPARE(::read(ready[0], &opened, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(opened, '1');
+
+        PortSettings s;
+        s.portName = peer->slavePath();
+        link->setSettings(s);
+        const QString message = errorOf([&] { link->open(); });
+        ::close(release[1]);
+        ::waitpid(child, nullptr, 0);
+        QCOMPARE(message, QStringLiteral("Unable to open com port (win error code: 16)\n"
+                                         "Порт %1 уже открыт программой serial_port_link_test "
+                                         "(pid %2).")
+                              .arg(peer->slavePath())
+                              .arg(child));
+        // Let go: the port opens.
+        openLink();
+    }
+
+    // A port the system refuses: the second line says how to get access to it. Joining the
+    // device's group helps only when that group may read and write it and is not root;
+    // otherwise the device's permissions must change.
+    void openRefusedByTheSystemTellsHowToGetAccess_data() {
+        QTest::addColumn<unsigned>("groupBits");
+        QTest::addColumn<QString>("group"); // empty: the device keeps its own
+        QTest::addColumn<bool>("joiningHelps");
+        QTest::newRow("group without access") << 0u << QString() << false;
+        QTest::newRow("group dialout may use it") << 6u << QStringLiteral("dialout") << true;
+        QTest::newRow("group dialout may only write") << 2u << QStringLiteral("dialout") << false;
+        QTest::newRow("group root may use it") << 6u << QStringLiteral("root") << false;
+    }
+
     void openRefusedByTheSystemTellsHowToGetAccess() {
+        QFETCH(unsigned, groupBits);
+        QFETCH(QString, group);
+        QFETCH(bool, joiningHelps);
         const QByteArray path = QFile::encodeName(peer->slavePath());
         struct stat st {};
         QCOMPARE(::stat(path.constData(), &st), 0);
-        const struct group* g = ::getgrgid(st.st_gid);
-        QVERIFY(g);
-        const QString group = QString::fromLocal8Bit(g->gr_name);
-
-        QString message;
-        if (::geteuid() != 0) {
-            QCOMPARE(::chmod(path.constData(), 0), 0);
-            PortSettings s;
-            s.portName = peer->slavePath();
-            link->setSettings(s);
-            message = errorOf([&] { link->open(); });
-            ::chmod(path.constData(), st.st_mode & 07777);
-        } else {
-            // The superuser may open anything: try it as an ordinary user in a child.
-            int pipeFds[2];
-            QCOMPARE(::pipe(pipeFds), 0);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::alarm(20); // never leave the test waiting on a stuck child
-                ::close(pipeFds[0]);
-                QByteArray text = "cannot become an ordinary user";
-                if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-                    SerialPortLink other;
-                    PortSettings s;
-                    s.portName = QFile::decodeName(path);
-                    other.setSettings(s);
-                    text = errorOf([&] { other.open(); }).toUtf8();
-                }
-                [[maybe_unused]] const ssize_t n =
-                    ::write(pipeFds[1], text.constData(), text.size());
-                ::_exit(0);
-            }
-            ::close(pipeFds[1]);
-            QByteArray text;
-            char buffer[1024];
-            ssize_t n;
-            while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-                text.append(buffer, n);
-            ::close(pipeFds[0]);
-            ::waitpid(child, nullptr, 0);
-            if (text == "cannot become an ordinary user")
-                QSKIP("cannot become an ordinary user here");
-            message = QString::fromUtf8(text);
+        const bool superuser = ::geteuid() == 0;
+        gid_t gid = st.st_gid;
+        if (!group.isEmpty()) {
+            const struct group* g = ::getgrnam(group.toLocal8Bit().constData());
+            if (!g)
+                QSKIP("no such group here");
+            gid = g->gr_gid;
         }
-        const QStringList lines = message.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("Unable to open com port (win error code: 13)"));
-        QVERIFY2(lines[1].contains(group) && lines[1].contains(peer->slavePath()),
-                 qPrintable(lines[1]));
+        if (::chown(path.constData(), uid_t(-1), gid) != 0)
+            QSKIP("cannot give the device that group here");
+        // The owner (this user, unless it is the superuser, who opens as another user below)
+        // may not use the device, so that the group's bits decide.
+        const mode_t mode = (superuser ? 0600 : 0) | (groupBits << 3);
+        QCOMPARE(::chmod(path.constData(), mode), 0);
+        const QString message =
+            superuser ? openAsAnOrdinaryUser(peer->slavePath()) : errorOf([&] { link->open(); });
+        ::chown(path.constData(), uid_t(-1), st.st_gid);
+        ::chmod(path.constData(), st.st_mode & 07777);
+        if (message.isNull())
+            QSKIP("cannot become an ordinary user here");
+
+        const QString groupName = QString::fromLocal8Bit(::getgrgid(gid)->gr_name);
+        const QString expected =
+            joiningHelps ? QStringLiteral("Нет доступа к %1: добавьте пользователя в группу %2 "
+                                          "(sudo usermod -aG %2 $USER) и войдите в систему заново.")
+                               .arg(peer->slavePath(), groupName)
+                         : QStringLiteral("Нет доступа к %1: права на устройство должен изменить "
+                                          "администратор (например, правилом udev).")
+                               .arg(peer->slavePath());
+        QCOMPARE(message,
+                 QStringLiteral("Unable to open com port (win error code: 13)\n") + expected);
     }
 
     // Characters that arrive while no handler runs are taken off the port, so a later read
@@ -472,8 +574,7 @@ private slots:
         QVERIFY2(cpu < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s idle").arg(cpu)));
         QCOMPARE(lost.count(), 1);
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(),
-                 QStringLiteral("ReadFile function failed (win error code: 5)"));
+        QCOMPARE(errors.at(0).at(0).toString(), goneText("ReadFile", peer->slavePath()));
         // Closing the lost port is no error.
         link->close();
     }
@@ -493,14 +594,82 @@ private slots:
         std::this_thread::sleep_for(20ms);
         const QString error = reading ? errorOf([&] { link->read(40); })
                                       : errorOf([&] { link->writeText(QStringLiteral("TC")); });
-        QCOMPARE(error, reading ? QStringLiteral("ReadFile function failed (win error code: 5)")
-                                : QStringLiteral("WriteFile function failed (win error code: 5)"));
+        QCOMPARE(error, goneText(reading ? "ReadFile" : "WriteFile", peer->slavePath()));
         QCOMPARE(lost.count(), 1);
         QVERIFY(!link->connected());
         // The handler's own error is the one report; the idle drain adds none.
         QTest::qWait(200);
         QCOMPARE(lost.count(), 1);
         QCOMPARE(errors.count(), 0);
+    }
+
+    // Qt reads the port whenever the event loop's poll saw input there, even when a handler
+    // that ran first in the same pass of the loop has taken it. That read finds nothing
+    // (the port is raw, with VMIN = VTIME = 0) and Qt reports it as an error named after
+    // whatever errno the thread last held: an EAGAIN left by any non-blocking read that
+    // found nothing makes it a resource error, after which Qt stops reading. The device is
+    // still there: the port stays open and goes on receiving. If its node has gone in the
+    // same moment, the device really has gone: one report and the close.
+    void aReadThatFindsNothingIsNoLostDevice_data() {
+        QTest::addColumn<int>("staleErrno");
+        QTest::addColumn<bool>("nodeGone");
+        QTest::newRow("EAGAIN left in errno") << EAGAIN << false;
+        QTest::newRow("EIO left in errno") << EIO << false;
+        QTest::newRow("the device's node gone") << EAGAIN << true;
+    }
+
+    void aReadThatFindsNothingIsNoLostDevice() {
+        QFETCH(int, staleErrno);
+        QFETCH(bool, nodeGone);
+        // The port is opened through a link to the terminal, as the simulated board announces
+        // itself, so that the name can go while the terminal stays.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString node = folder.filePath(QStringLiteral("port"));
+        QVERIFY(QFile::link(peer->slavePath(), node));
+        PortSettings s;
+        s.portName = node;
+        link->setSettings(s);
+        link->open();
+        QSignalSpy lost(link.get(), &ExchangePort::deviceLost);
+        QSignalSpy errors(link.get(), &ExchangePort::errorWhileIdle);
+        QSignalSpy unread(link.get(), &ExchangePort::unreadInput);
+
+        peer->send("0123456789");
+        letBytesSettle();
+        QByteArray taken;
+        QMetaObject::invokeMethod(
+            link.get(),
+            [&] {
+                taken = link->read(10);
+                if (nodeGone)
+                    QFile::remove(node);
+                errno = staleErrno; // as the thread's last failing system call left it
+            },
+            Qt::QueuedConnection);
+        // One pass of the loop: its poll sees the input, the posted handler takes it, then
+        // Qt's notifier reads.
+        QCoreApplication::processEvents();
+        QCOMPARE(taken, QByteArray("0123456789"));
+        QCoreApplication::processEvents();
+
+        if (nodeGone) {
+            QCOMPARE(lost.count(), 1);
+            QVERIFY(!link->connected());
+            QCOMPARE(errors.count(), 1);
+            QCOMPARE(errors.at(0).at(0).toString(), goneText("ReadFile", node));
+            return;
+        }
+        QVERIFY(link->connected());
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(errors.count(), 0);
+        // Qt's notifier reads again: idle input goes to the drain, and reads still work.
+        peer->send("idle");
+        QTRY_COMPARE(drained(unread), QByteArray("idle"));
+        peer->send("wxyz");
+        letBytesSettle();
+        QCOMPARE(link->read(4), QByteArray("wxyz"));
+        QCOMPARE(lost.count(), 0);
     }
 };
 

@@ -239,7 +239,7 @@ TEST_F(SimProcessTest, ServesTheConfiguratorsRequestsOnItsTerminal) {
 
 TEST_F(SimProcessTest, SendsAtTheLinesPace) {
     // "TC" answered with 100 characters: about 104 ms at 9600 baud.
-    SimProcess sim({"--no-link", "--version", std::string(99, 'V')});
+    SimProcess sim({"--no-link", "--firmware", std::string(99, 'V')});
     const std::string slave = sim.firstLine();
     const int fd = openRaw(slave);
     ASSERT_GE(fd, 0);
@@ -284,4 +284,51 @@ TEST_F(SimProcessTest, RefusesToStartOnWhatItCannotTrust) {
     }
     EXPECT_EQ(readFile(store), storeContent);
     EXPECT_EQ(::rmdir(openLinks.c_str()), 0); // still empty
+}
+
+TEST_F(SimProcessTest, PrintsItsVersion) {
+    SimProcess sim({"--version"});
+    EXPECT_EQ(sim.firstLine(), std::string("vantrel-board-sim ") + VANTREL_VERSION);
+    EXPECT_EQ(sim.wait(), 0);
+}
+
+// A streaming board fills the line from the moment the port is opened, answers between two
+// frames and goes on; waiting for its line it leaves the processor alone.
+TEST_F(SimProcessTest, StreamsFramesBackToBack) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::size_t fewestIn500ms;
+        std::size_t mostIn500ms;
+    };
+    const Case cases[] = {
+        // 9600 baud: 480 characters in 500 ms.
+        {{"--no-link", "--stream"}, 400, 500},
+        // A frame every millisecond, unpaced: 2000 characters in 500 ms.
+        {{"--no-link", "--stream-ms", "1", "--no-pacing"}, 1000, 2100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        SimProcess sim(c.arguments);
+        const int fd = openRaw(sim.firstLine());
+        ASSERT_GE(fd, 0);
+        const long ticksBefore = sim.cpuTicks();
+        std::string stream = readDuring(fd, 500ms);
+        EXPECT_GE(stream.size(), c.fewestIn500ms);
+        EXPECT_LE(stream.size(), c.mostIn500ms);
+        EXPECT_LT(sim.cpuTicks() - ticksBefore, ::sysconf(_SC_CLK_TCK) / 5);
+
+        ASSERT_EQ(::write(fd, "A", 1), 1);
+        stream += readDuring(fd, 200ms);
+        ::close(fd);
+        const std::size_t reply = stream.find("003");
+        ASSERT_NE(reply, std::string::npos);
+        // Whole frames before and after the reply, and the frames went on after it.
+        for (const std::string_view part : {std::string_view(stream).substr(0, reply),
+                                            std::string_view(stream).substr(reply + 3)}) {
+            for (std::size_t i = 0; i + 4 <= part.size(); i += 4)
+                ASSERT_TRUE(part[i] == 'H' || part.substr(i, 4) == "E01!") << i;
+        }
+        EXPECT_GE(stream.size() - reply - 3, c.fewestIn500ms / 5);
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+    }
 }

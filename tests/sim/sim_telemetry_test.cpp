@@ -176,6 +176,109 @@ TEST_F(NoTelemetryTest, ZeroPeriodSendsNothing) {
     EXPECT_TRUE(runUntil(5000ms).empty());
 }
 
+namespace {
+
+// A streaming board behind its paced line, as the far end of the terminal sees it.
+class StreamTest : public ::testing::Test {
+protected:
+    explicit StreamTest(milliseconds period = 0ms)
+        : board(settingsWith(period), defaultStoredCommands(), kStart) {
+        board.connect(kStart);
+    }
+    static BoardSettings settingsWith(milliseconds period) {
+        BoardSettings settings;
+        settings.telemetryMode = TelemetryMode::Stream;
+        settings.telemetryPeriod = period;
+        return settings;
+    }
+
+    // Lets time pass in steps of 0.1 ms; returns the characters that left on the line.
+    std::string runFor(std::chrono::microseconds time) {
+        std::string sent;
+        for (const auto end = now + time; now < end; now += 100us) {
+            line.push(board.poll(kStart + now, line.idle()), kStart + now);
+            sent += line.take(kStart + now);
+        }
+        return sent;
+    }
+    // A request arrives now; its reply joins the line behind what is still being sent.
+    void request(std::string_view bytes) {
+        line.push(board.receive(bytes, kStart + now), kStart + now,
+                  line.replyStart(bytes.size(), kStart + now));
+    }
+
+    SimulatedBoard board;
+    PacedLine line;
+    std::chrono::microseconds now{0};
+};
+
+class StreamEveryPeriodTest : public StreamTest {
+protected:
+    StreamEveryPeriodTest() : StreamTest(50ms) {}
+};
+
+// Whole frames, in order, from the start of the text: H frames and now and then a status
+// frame; returns how many, and stops at the first bytes that are no frame.
+std::size_t framesAtStart(std::string_view bytes, std::size_t& end) {
+    std::size_t count = 0;
+    end = 0;
+    while (end + 4 <= bytes.size() &&
+           (bytes[end] == 'H' || bytes.substr(end, 4) == std::string_view(kStatusFrame))) {
+        end += 4;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(StreamTest, FillsTheLineFromTheOpenWithoutARequest) {
+    const std::string sent = runFor(1s);
+    // 9600 baud carries 960 characters a second, and the stream leaves no gap.
+    EXPECT_GE(sent.size(), 959u);
+    EXPECT_LE(sent.size(), 961u);
+    std::size_t end = 0;
+    EXPECT_EQ(framesAtStart(sent, end), sent.size() / 4);
+    EXPECT_EQ(end, sent.size() - sent.size() % 4);
+    EXPECT_NE(sent.find(kStatusFrame), std::string::npos);
+}
+
+TEST_F(StreamTest, AnswersBetweenTwoFramesAndGoesOnAtOnce) {
+    std::string sent = runFor(10ms + 500us); // the third frame is on its way
+    request("A");
+    sent += runFor(1s);
+    const std::size_t reply = sent.find("003");
+    ASSERT_NE(reply, std::string::npos);
+    // The frame on its way is finished, then the reply, then the frames again without the
+    // pause the quiet telemetry keeps after a request.
+    std::size_t end = 0;
+    EXPECT_EQ(framesAtStart(sent, end), 3u);
+    EXPECT_EQ(end, reply);
+    EXPECT_EQ(framesAtStart(std::string_view(sent).substr(reply + 3), end),
+              (sent.size() - reply - 3) / 4);
+    // The line never falls quiet: 1010.5 ms carry 970 characters.
+    EXPECT_GE(sent.size(), 969u);
+}
+
+TEST_F(StreamTest, AFrameDueOnABusyLineWaitsForTheLineNotForTheClock) {
+    runFor(2ms); // a frame is on the line
+    ASSERT_FALSE(line.idle());
+    // Woken only by the line itself meanwhile, or the board would spin until it is free.
+    EXPECT_EQ(board.nextWakeup(false), std::nullopt);
+    EXPECT_LE(board.nextWakeup(true), kStart + now);
+    EXPECT_TRUE(line.nextDue().has_value());
+}
+
+TEST_F(StreamEveryPeriodTest, SendsEveryPeriodEvenRightAfterARequest) {
+    std::string sent = runFor(20ms);
+    EXPECT_EQ(sent.size(), 4u); // one frame at the open
+    request("TC");
+    sent = runFor(200ms);
+    // The version, then a frame every 50 ms without the 3 s the quiet telemetry keeps off.
+    ASSERT_EQ(sent.rfind("Vantrel SIM v1.0|", 0), 0u) << sent;
+    EXPECT_EQ(sent.size(), 17u + 4u * 4u);
+}
+
 TEST(PacedLine, SendsAtTheLinesPace) {
     PacedLine line;
     line.push(std::string(100, 'x'), kStart);
@@ -215,23 +318,90 @@ TEST(PacedLine, WithoutPacingEverythingLeavesAtOnce) {
 
 TEST(Options, CommandLine) {
     const ParsedOptions all =
-        parseOptions({"--link-dir", "/tmp/x", "--store=/tmp/s", "--telemetry-ms", "0", "--version",
-                      "V 2|", "--address", "12", "--no-pacing", "--no-link", "--trace=/tmp/t"});
+        parseOptions({"--link-dir", "/tmp/x", "--store=/tmp/s", "--telemetry-ms", "0", "--firmware",
+                      "V 2|", "--address", "12", "--no-pacing", "--no-link", "--trace=/tmp/t",
+                      "--write-protect", "--drop-write", "WF"});
     EXPECT_EQ(all.error, "");
     EXPECT_EQ(all.options.linkDirectory, "/tmp/x");
     EXPECT_EQ(all.options.storePath, "/tmp/s");
     EXPECT_EQ(all.options.telemetryMs, 0);
-    EXPECT_EQ(all.options.version, "V 2|");
+    EXPECT_FALSE(all.options.stream);
+    EXPECT_EQ(all.options.firmware, "V 2|");
     EXPECT_EQ(all.options.address, "12");
     EXPECT_FALSE(all.options.pacing);
     EXPECT_FALSE(all.options.announce);
     EXPECT_EQ(all.options.tracePath, "/tmp/t");
+    EXPECT_TRUE(all.options.writeProtect);
+    EXPECT_EQ(all.options.dropWrite, "WF");
+    EXPECT_FALSE(all.options.version);
 
     const std::vector<std::vector<std::string>> wrong = {
-        {"--telemetry-ms", "-1"}, {"--telemetry-ms", "2x"}, {"--telemetry-ms"},
-        {"--address", "1234"},    {"--address", ""},        {"--no-pacing=1"},
-        {"--port", "x"},          {"/dev/pts/3"},           {"--trace"},
+        {"--telemetry-ms", "-1"},
+        {"--telemetry-ms", "2x"},
+        {"--telemetry-ms"},
+        {"--address", "1234"},
+        {"--address", ""},
+        {"--no-pacing=1"},
+        {"--port", "x"},
+        {"/dev/pts/3"},
+        {"--trace"},
+        {"--stream-ms", "0"},
+        {"--stream=1"},
+        {"--stream", "--telemetry-ms", "100"},
+        {"--telemetry-ms", "100", "--stream-ms", "5"},
+        {"--drop-write", "WX"},
+        {"--drop-write", "0"},
+        {"--drop-write", "10"},
+        {"--drop-write", "wf"},
+        // The firmware text went to --firmware; --version now only prints the version.
+        {"--version", "V 2|"},
+        {"--version=V 2|"},
     };
     for (const auto& arguments : wrong)
-        EXPECT_NE(parseOptions(arguments).error, "") << arguments[0];
+        EXPECT_NE(parseOptions(arguments).error, "") << arguments[0] << " " << arguments.back();
+}
+
+TEST(Options, TelemetryModes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool stream;
+        int periodMs;
+    };
+    const Case cases[] = {
+        {{}, false, 200},
+        {{"--telemetry-ms", "20"}, false, 20},
+        {{"--stream"}, true, 0},
+        {{"--stream-ms", "1"}, true, 1},
+        {{"--stream-ms=50"}, true, 50},
+        {{"--stream", "--stream"}, true, 0}, // the same option twice is no conflict
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parseOptions(c.arguments);
+        SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments[0]);
+        EXPECT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.stream, c.stream);
+        EXPECT_EQ(parsed.options.telemetryMs, c.periodMs);
+    }
+}
+
+TEST(Options, WritesToDropByPrefixOrByStoredCommand) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"WC", "WC"}, {"WW", "WW"}, {"1", "WC"}, {"2", "WV"}, {"6", "WF"}, {"9", "WJ"},
+    };
+    for (const auto& [given, prefix] : cases)
+        EXPECT_EQ(parseOptions({"--drop-write", given}).options.dropWrite, prefix) << given;
+}
+
+TEST(Options, HelpGivesEveryOptionItsOwnLine) {
+    const std::string help = usageText("vantrel-board-sim");
+    for (const char* option :
+         {"--link-dir", "--no-link", "--store", "--telemetry-ms", "--stream ", "--stream-ms",
+          "--firmware", "--address", "--write-protect", "--drop-write", "--no-pacing", "--verbose",
+          "--trace", "--help", "--version"}) {
+        const std::size_t at = help.find(std::string("\n  ") + option);
+        ASSERT_NE(at, std::string::npos) << option;
+        const std::size_t end = help.find('\n', at + 1);
+        EXPECT_LE(end - at - 1, 80u) << option; // one terminal line
+    }
+    EXPECT_EQ(parseOptions({"--version"}).options.version, true);
 }

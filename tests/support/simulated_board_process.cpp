@@ -12,6 +12,10 @@ SimulatedBoardProcess::SimulatedBoardProcess(const QStringList& arguments) {
 }
 
 SimulatedBoardProcess::~SimulatedBoardProcess() {
+    stop();
+}
+
+void SimulatedBoardProcess::stop() {
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();

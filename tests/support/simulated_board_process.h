@@ -16,6 +16,10 @@ public:
     // The pseudo-terminal to open as the port; empty when the board did not start.
     const QString& portName() const { return m_portName; }
 
+    // Ends the board as its stop signal does. Its end of the terminal closes with it: to a
+    // program that has the port open, the device has gone away.
+    void stop();
+
 private:
     QProcess m_process;
     QString m_portName;

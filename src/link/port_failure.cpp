@@ -1,0 +1,206 @@
+#include "link/port_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray fileStart(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(size);
+}
+
+// The name a program was started by, which the user recognises; the kernel's short name
+// when the command line is not to be read.
+QString programName(qint64 pid) {
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const QByteArray commandLine = fileStart(proc + QStringLiteral("cmdline"), 4096);
+    const QByteArray first = commandLine.left(commandLine.indexOf('\0'));
+    if (!first.isEmpty())
+        return QFileInfo(QFile::decodeName(first)).fileName();
+    return QString::fromLocal8Bit(fileStart(proc + QStringLiteral("comm"), 256)).trimmed();
+}
+
+bool processRuns(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+std::optional<PortHolder> holderFromProc(dev_t device) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return std::nullopt;
+    std::optional<PortHolder> holder;
+    while (!holder) {
+        const dirent* process = ::readdir(proc);
+        if (!process)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const QByteArray fdFolder = "/proc/" + QByteArray(process->d_name) + "/fd";
+        // Another user's descriptors are not to be read: that process says nothing.
+        DIR* fds = ::opendir(fdFolder.constData());
+        if (!fds)
+            continue;
+        while (const dirent* fd = ::readdir(fds)) {
+            struct stat st {};
+            const QByteArray entry = fdFolder + '/' + fd->d_name;
+            if (fd->d_name[0] != '.' && ::stat(entry.constData(), &st) == 0 &&
+                S_ISCHR(st.st_mode) && st.st_rdev == device) {
+                holder = PortHolder{programName(pid), pid};
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return holder;
+}
+
+std::optional<PortHolder> holderFromLockFile(const QString& path) {
+    for (const QString& lockFile : lockFileCandidates(path)) {
+        // Qt's lock file holds the process number, the program's name and the host, one a
+        // line; a uucp-style lock holds the number alone, padded with blanks.
+        const QList<QByteArray> lines = fileStart(lockFile, 1024).split('\n');
+        bool number = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&number);
+        if (!number || !processRuns(pid))
+            continue;
+        QString program = programName(pid);
+        if (program.isEmpty())
+            program = QString::fromLocal8Bit(lines.value(1).trimmed());
+        return PortHolder{program, pid};
+    }
+    return std::nullopt;
+}
+
+QString lockName(const QString& path) {
+    QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+    return QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+} // namespace
+
+QString failureText(const char* what, int code, const QString& reason) {
+    return QStringLiteral("%1 (win error code: %2)\n%3")
+        .arg(QLatin1String(what))
+        .arg(code)
+        .arg(reason);
+}
+
+QStringList lockFileCandidates(const QString& path) {
+    QStringList names{lockName(path)};
+    // A link such as /dev/serial/by-id/... leads to the device other programs lock by its
+    // own name.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    if (!device.isEmpty() && device != path)
+        names << lockName(device);
+    QStringList candidates;
+    for (const QString& folder : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                                  QStringLiteral("/var/spool/locks"),
+                                  QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
+        for (const QString& name : names)
+            candidates << folder + QLatin1Char('/') + name;
+    }
+    return candidates;
+}
+
+std::optional<PortHolder> findPortHolder(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        if (auto holder = holderFromProc(st.st_rdev))
+            return holder;
+    }
+    return holderFromLockFile(path);
+}
+
+std::optional<DeviceGroup> deviceGroup(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    DeviceGroup group;
+    group.gid = st.st_gid;
+    group.mode = st.st_mode & 07777;
+    if (const struct group* g = ::getgrgid(st.st_gid))
+        group.name = QString::fromLocal8Bit(g->gr_name);
+    return group;
+}
+
+QString noSuchDeviceReason(const QString& path) {
+    return QStringLiteral("Устройство %1 не найдено. Проверьте, подключён ли адаптер USB.")
+        .arg(path);
+}
+
+QString noPortChosenReason() {
+    return QStringLiteral("Порт не выбран. Выберите его в поле «Port» окна настроек.");
+}
+
+QString heldReason(const QString& path, const std::optional<PortHolder>& holder) {
+    if (!holder)
+        return QStringLiteral("Порт %1 уже открыт другой программой.").arg(path);
+    return QStringLiteral("Порт %1 уже открыт программой %2 (pid %3).")
+        .arg(path, holder->program)
+        .arg(holder->pid);
+}
+
+QString notSerialReason(const QString& path) {
+    return QStringLiteral("%1 не является последовательным портом.").arg(path);
+}
+
+// Serial devices on Linux usually belong to a group, dialout, whose members may use them.
+// That advice only helps when the device's group really has read and write access; a
+// device of the group root, or one whose group may not use it, needs its permissions
+// changed by whoever administers the machine.
+QString accessReason(const QString& path, const std::optional<DeviceGroup>& group) {
+    const bool groupGrantsAccess = group && group->gid != 0 && !group->name.isEmpty() &&
+                                   (group->mode & S_IRGRP) && (group->mode & S_IWGRP);
+    if (groupGrantsAccess) {
+        return QStringLiteral("Нет доступа к %1: добавьте пользователя в группу %2 "
+                              "(sudo usermod -aG %2 $USER) и войдите в систему заново.")
+            .arg(path, group->name);
+    }
+    return QStringLiteral("Нет доступа к %1: права на устройство должен изменить администратор "
+                          "(например, правилом udev).")
+        .arg(path);
+}
+
+QString openFailedReason(const QString& path, int code) {
+    return QStringLiteral("Не удалось открыть %1 (%2).")
+        .arg(path, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+QString settingRefusedReason(const QString& path, const QString& setting, const QString& value) {
+    return QStringLiteral("Устройство %1 не принимает настройку «%2: %3». Выберите другое "
+                          "значение в окне настроек.")
+        .arg(path, setting, value);
+}
+
+QString deviceGoneReason(const QString& path) {
+    return QStringLiteral("Устройство %1 отключено (вынут адаптер USB?), порт закрыт.").arg(path);
+}
+
+QString notOpenReason(const QString& path) {
+    if (path.isEmpty())
+        return QStringLiteral("Порт не открыт.");
+    return QStringLiteral("Порт %1 не открыт.").arg(path);
+}
+
+QString transferFailedReason(const QString& path) {
+    return QStringLiteral("Порт %1 не принял данные.").arg(path);
+}
+
+QString purgeFailedReason(const QString& path) {
+    return QStringLiteral("Не удалось очистить буферы порта %1.").arg(path);
+}
