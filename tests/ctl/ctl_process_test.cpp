@@ -322,6 +322,49 @@ private slots:
         QCOMPARE(lines(ctl({"read", "-p", port}).out), kDefaultCommands);
     }
 
+    // The two faults verification exists for: the board acknowledges and keeps its old
+    // commands (write-protect jumper left off), or one write is lost on the line.
+    void verifyFindsWhatTheBoardDidNotKeep_data() {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QList<int>>("differingRows");
+        QTest::newRow("write-protected")
+            << QStringList{"--write-protect"} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::newRow("set frequency lost") << QStringList{"--drop-write", "WM"} << QList<int>{5};
+    }
+
+    void verifyFindsWhatTheBoardDidNotKeep() {
+        QFETCH(QStringList, fault);
+        QFETCH(QList<int>, differingRows);
+        QStringList commands;
+        for (const QString& text : kDefaultCommands)
+            commands << QString(text).replace(QStringLiteral("01."), QStringLiteral("02."));
+        const QString from = dir.filePath(QStringLiteral("station2.txt"));
+        writeFile(from, commands.join(QLatin1Char('\n')).toUtf8() + "\n");
+        {
+            SimulatedBoardProcess board(quickBoard(fault));
+            const CtlRun run = ctl({"write", "-p", board.portName(), "--from", from, "--verify"});
+            QCOMPARE(run.code, ExitCode::kVerifyFailed);
+            QStringList expected;
+            for (const int row : differingRows)
+                expected << QStringLiteral("row %1: written \"%2\", read back \"%3\"")
+                                .arg(row)
+                                .arg(commands[row - 1], kDefaultCommands[row - 1]);
+            QCOMPARE(lines(run.out), expected);
+            QVERIFY2(run.err.contains(
+                         QStringLiteral("%1 of 9 commands differ").arg(differingRows.size())),
+                     qPrintable(run.err));
+        }
+        // A board of its own: a lost write is lost once.
+        SimulatedBoardProcess board(quickBoard(fault));
+        const CtlRun run =
+            ctl({"write", "-p", board.portName(), "--from", from, "--verify", "--json"});
+        QCOMPARE(run.code, ExitCode::kVerifyFailed);
+        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(json["verified"].toBool(), false);
+        QCOMPARE(json["differences"].toArray().size(), differingRows.size());
+        QCOMPARE(json["differences"].toArray().at(0)["row"].toInt(), differingRows.first());
+    }
+
     void refusedInputWritesNothing_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");

@@ -165,6 +165,8 @@ private slots:
         QCOMPARE(form->StaticText14->text(), caption);
         QCOMPARE(form->Memo1->lines(), log);
         QVERIFY(!form->Button2->isEnabled());
+        // A board that answered anything, a version or not, is there: nothing to report.
+        QVERIFY(dialogs->messages.isEmpty());
     }
 
     // A board that does not answer: the query waits out its read, leaves the caption as it
@@ -182,6 +184,11 @@ private slots:
         QVERIFY(form->Memo1->lines().isEmpty());
         QVERIFY(!form->Button2->isEnabled());
         QVERIFY(form->Button1->isEnabled());
+        // ... and says once, naming the port, that nothing came back.
+        QCOMPARE(dialogs->messages,
+                 QStringList{QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, "
+                                            "кабель и питание платы.")
+                                 .arg(peer->slavePath())});
     }
 
     void linkCheckSendsOneByte() {
