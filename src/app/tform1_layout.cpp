@@ -483,8 +483,8 @@ void TForm1::buildLayout() {
         QColor valueColor;
     };
 #define M(member) &TForm1::member, #member
-    // The values reach to the window's edge: a speed such as 39320.99992 or a current such as
-    // 0.274725274725275 is wider than the place the read-outs were drawn with.
+    // The values reach to the window's edge: 65 pixels would cut a speed such as 39320.99992
+    // or a current such as 3.15054945054945.
     const int valueWidth = client.width() - 1120;
     const ReadOut readOuts[] = {
         {M(Label17), {1032, 184, 81, 21}, "ОБ/МИН:", M(Label15), {1120, 184, valueWidth, 21}, lime},
