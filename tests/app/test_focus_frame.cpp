@@ -7,8 +7,9 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -47,6 +48,9 @@ class FocusFrameTest : public QObject {
 private slots:
     void init() {
         form = new TForm1(new ScriptedPort);
+        // Nothing but the focus changes what the window shows.
+        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
+            timer->stop();
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
@@ -73,7 +77,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), control);
 
         // Along the ring, one of its two lines stands out from what lies there without it:
-        // at least half of the ring's points change by a clear step of brightness.
+        // nearly half of the ring's points change by a clear step of brightness.
         const QRect place(control->mapTo(form, QPoint(0, 0)), control->size());
         const QList<QPoint> ring = ringPoints(place);
         int standingOut = 0;
