@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
     libgtest-dev libgmock-dev
     fonts-liberation2
-    xvfb xauth xdotool xclip imagemagick
+    xvfb xauth xdotool xclip imagemagick openbox
 )
 
 missing=()

@@ -35,6 +35,14 @@ void WidgetDialogs::showError(const QString& text) {
     showBox(QMessageBox::Critical, text);
 }
 
+bool WidgetDialogs::askYesNo(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool WidgetDialogs::editPortSettings(PortSettings& settings) {
     PortSettingsDialog dialog(settings, QApplication::activeWindow());
     // The settings dialog opens in the middle of the screen, not over the window.

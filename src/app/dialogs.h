@@ -14,6 +14,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The error display's box: the application's title, an error icon, the text and OK.
     virtual void showError(const QString& text) = 0;
+    // A question before a step that cannot be taken back: the application's title, a
+    // question icon, the text, Yes and No (No by default). True for Yes.
+    virtual bool askYesNo(const QString& text) = 0;
     // The port settings dialog, preselected with the given settings. On OK the settings
     // take over the dialog's choices and the result is true; Cancel changes nothing.
     virtual bool editPortSettings(PortSettings& settings) = 0;
@@ -28,5 +31,6 @@ class WidgetDialogs : public Dialogs {
 public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
+    bool askYesNo(const QString& text) override;
     bool editPortSettings(PortSettings& settings) override;
 };

@@ -7,6 +7,7 @@
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
 
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -69,6 +70,29 @@ void TForm1::paintProgress(std::initializer_list<QWidget*> changed) {
 
 void TForm1::appendLog(const QByteArray& reply) {
     Memo1->appendLine(fromCp1251(reply));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        m_focusWhenLeft = focusWidget();
+        return;
+    }
+    // The window manager's frame is known only once the window is up: with its title bar
+    // the window may run off the screen where the client area alone did not.
+    if (!m_placedWithFrame) {
+        m_placedWithFrame = true;
+        keepOnScreen();
+    }
+}
+
+bool TForm1::isFocusEntry(const QWidget* control, const QEvent* focusIn) const {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(focusIn)->reason();
+    if (reason == Qt::PopupFocusReason)
+        return false;
+    return reason != Qt::ActiveWindowFocusReason || control != m_focusWhenLeft;
 }
 
 QLineEdit* TForm1::commandEdit(int row) const {

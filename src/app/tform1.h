@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -194,11 +195,22 @@ public:
     // The command edit of command row 1 to 9, top to bottom: the order in which the board
     // numbers its stored commands.
     QLineEdit* commandEdit(int row) const;
+    // Whether a focus-in event of a control is an entry into it, as the engineer sees it.
+    // The drop-down list's popup gives the focus back, and so does the window when it
+    // becomes active again: no entry. But a click on another control in a window that was
+    // not active comes as such a return too (the press only records the control, the focus
+    // follows with the activation), and that is an entry.
+    bool isFocusEntry(const QWidget* control, const QEvent* focusIn) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     bool m_versionQueryGotNothing = false;
 
     void buildLayout();
+    // Moves the window left and up just as far as it runs off its screen's available area.
+    void keepOnScreen();
     void setupChart();            // src/monitor
     void fillConfigurationList(); // start-up fill, src/config
 
@@ -215,7 +227,20 @@ private:
         connect(sender, signal, this, [this, handler] { runGuarded([&] { (this->*handler)(); }); });
     }
     static void runGuarded(const std::function<void()>& handler);
+
+    // The control that had the focus when the window last stopped being active.
+    QPointer<QWidget> m_focusWhenLeft;
+    // Whether the window has been placed on its screen with its frame.
+    bool m_placedWithFrame = false;
+    // Whether the nine command edits have held the selected configuration's texts since it
+    // was selected: loaded, created or saved. A save into one they never held asks first.
+    bool m_selectionHeld = false;
 };
 
 // The one instance of the window, set while it exists.
 extern TForm1* Form1;
+
+// Where a window's frame goes on a screen: where it is when it fits the available area,
+// else moved left and up just enough to fit, and to the area's top-left corner where the
+// area is smaller than the frame.
+QPoint windowPlaceOnScreen(const QRect& frame, const QRect& available);

@@ -6,14 +6,19 @@
 #include "app/tform1.h"
 #include "app/win_colors.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +115,88 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& geometry
     return place(new QCheckBox(text, parent), name, geometry);
 }
 
+// The ring around the control that has the keyboard focus: a white line inside a black
+// one, so that one of the two stands out on every colour of the window (the black table,
+// the blue panels, the grey buttons, the yellow, green and red fields). It lies outside the
+// control, over its neighbours, and lets every click through.
+class FocusFrame : public QWidget {
+public:
+    static constexpr int kWidth = 2;
+
+    explicit FocusFrame(QWidget* window) : QWidget(window), m_window(window) {
+        setObjectName(QStringLiteral("FocusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { follow(now); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    // Buttons, check boxes, the edits and the list; the list's own field counts as the list.
+    static QWidget* framed(QWidget* focused) {
+        if (!focused)
+            return nullptr;
+        if (auto* list = qobject_cast<QComboBox*>(focused->parentWidget()))
+            return list;
+        const bool framedKind =
+            qobject_cast<QAbstractButton*>(focused) || qobject_cast<QLineEdit*>(focused) ||
+            qobject_cast<QComboBox*>(focused) || qobject_cast<QPlainTextEdit*>(focused);
+        return framedKind ? focused : nullptr;
+    }
+
+    void follow(QWidget* focused) {
+        QWidget* control = framed(focused);
+        if (!control || control->window() != m_window || !control->parentWidget()) {
+            hide();
+            return;
+        }
+        if (parentWidget() != control->parentWidget())
+            setParent(control->parentWidget());
+        setGeometry(control->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth));
+        setMask(QRegion(rect()).subtracted(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth)));
+        raise();
+        show();
+    }
+
+    QWidget* m_window;
+};
+
+// A read-out: its value in the label's font where it fits, else in the largest smaller size
+// that fits, so that a value is never cut. Every speed and frequency fits in 12 points bold
+// up to the window's edge; a current with fifteen significant digits (3.15054945054945,
+// 0.000549450549450549) needs up to 173 pixels of the 135 there are.
+class ReadOutLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect room = contentsRect();
+        QFont shown = font();
+        if (QFontMetrics(shown).horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        while (shown.pointSizeF() > 4 &&
+               QFontMetrics(shown).horizontalAdvance(text()) > room.width())
+            shown.setPointSizeF(shown.pointSizeF() - 0.5);
+        QPainter painter(this);
+        painter.setFont(shown);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()), text());
+    }
+};
+
 void fitLabels(QWidget* root) {
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->property("autoSize").toBool())
@@ -122,11 +209,13 @@ void fitLabels(QWidget* root) {
 void TForm1::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Изделие Vantrel (конфигуратор)"));
-    setFixedSize(1255, 625);
+    const QSize client(1255, 625);
+    setFixedSize(client);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     move(242, 108);
+    keepOnScreen();
     setBackground(this, black);
     setFont(QFont(QStringLiteral("Liberation Sans"), 8));
 
@@ -394,10 +483,23 @@ void TForm1::buildLayout() {
         QColor valueColor;
     };
 #define M(member) &TForm1::member, #member
+    // The values reach to the window's edge: 65 pixels would cut a speed such as 39320.99992
+    // or a current such as 3.15054945054945.
+    const int valueWidth = client.width() - 1120;
     const ReadOut readOuts[] = {
-        {M(Label17), {1032, 184, 81, 21}, "ОБ/МИН:", M(Label15), {1120, 184, 65, 21}, lime},
-        {M(Label16), {976, 208, 137, 21}, "ЧАСТОТА (Hz):", M(Label18), {1120, 208, 65, 21}, yellow},
-        {M(Label22), {984, 232, 129, 21}, "ТОК НАГР (A):", M(Label23), {1120, 232, 65, 21}, red},
+        {M(Label17), {1032, 184, 81, 21}, "ОБ/МИН:", M(Label15), {1120, 184, valueWidth, 21}, lime},
+        {M(Label16),
+         {976, 208, 137, 21},
+         "ЧАСТОТА (Hz):",
+         M(Label18),
+         {1120, 208, valueWidth, 21},
+         yellow},
+        {M(Label22),
+         {984, 232, 129, 21},
+         "ТОК НАГР (A):",
+         M(Label23),
+         {1120, 232, valueWidth, 21},
+         red},
     };
 #undef M
     for (const ReadOut& r : readOuts) {
@@ -406,7 +508,9 @@ void TForm1::buildLayout() {
         setColors(caption, lime);
         setFontSpec(caption, 12, true);
         this->*r.caption = caption;
-        QLabel* value = makeLabel(this, r.valueName, r.valuePlace, QStringLiteral("0"));
+        QLabel* value =
+            place(new ReadOutLabel(QStringLiteral("0"), this), r.valueName, r.valuePlace);
+        value->setTextFormat(Qt::PlainText);
         setColors(value, r.valueColor, black);
         setFontSpec(value, 12, true);
         this->*r.value = value;
@@ -431,7 +535,26 @@ void TForm1::buildLayout() {
         hidden->hide();
     }
 
+    new FocusFrame(this);
+
     fitLabels(this);
     // The address label shows whatever the board answers; room for it up to the version text.
     Label12->resize(StaticText14->x() - Label12->x(), Label12->height());
+}
+
+QPoint windowPlaceOnScreen(const QRect& frame, const QRect& available) {
+    const auto fit = [](int start, int length, int first, int last) {
+        return std::max(std::min(start, last - length + 1), first);
+    };
+    return {fit(frame.x(), frame.width(), available.left(), available.right()),
+            fit(frame.y(), frame.height(), available.top(), available.bottom())};
+}
+
+void TForm1::keepOnScreen() {
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QPoint place = windowPlaceOnScreen(frameGeometry(), where->availableGeometry());
+    if (place != pos())
+        move(place);
 }

@@ -110,14 +110,13 @@ void onListEvent(TForm1& form, const QWidget* receiver, QEvent* event) {
     const QComboBox* list = form.ComboBox1;
     const QLineEdit* field = list->lineEdit();
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        // Coming back from the drop-down list or from another window is no entry.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return;
-        runHandler([&] { form.ComboBox1Enter(); });
+    case QEvent::FocusIn:
+        // Coming back from the drop-down list, or into the window with the list that had
+        // the focus when the window was left, is no entry; a click on the list from another
+        // control is, whichever window was active before.
+        if (form.isFocusEntry(list, event))
+            runHandler([&] { form.ComboBox1Enter(); });
         return;
-    }
     case QEvent::MouseButtonDblClick: {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (receiver == list && field && field->geometry().contains(at))
@@ -145,6 +144,7 @@ void TForm1::wireConfig() {
     // click and the select of the list, in that order.
     bind(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Click);
     bind(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Select);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { m_selectionHeld = false; });
     hookEvents(ComboBox1, [this](QEvent* event) { onListEvent(*this, ComboBox1, event); });
     if (QLineEdit* field = ComboBox1->lineEdit())
         hookEvents(field, [this, field](QEvent* event) { onListEvent(*this, field, event); });
@@ -192,10 +192,12 @@ void TForm1::ComboBox1KeyPress() {}
 void TForm1::Button34Click() {
     const QString name = selectedConfigurationName(ComboBox1);
     const ProfileFile file(configFilePath());
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         readConfiguration(*this, file, name);
-    else
+        m_selectionHeld = true;
+    } else {
         appendEntries(ComboBox1, file.readSections());
+    }
 }
 
 // Stores the nine command edits under the name in Edit2, as typed. The new entry is not
@@ -208,10 +210,13 @@ void TForm1::Button5Click() {
                                         "имя испортит файл cfg.ini: ничего не записано, "
                                         "исправьте имя!")))
         return;
-    if (newName != selectedConfigurationName(ComboBox1))
+    const bool intoSelected = newName == selectedConfigurationName(ComboBox1);
+    if (!intoSelected)
         appendEntries(ComboBox1, {newName});
     ProfileFile file(configFilePath());
     writeConfiguration(*this, file, newName);
+    if (intoSelected)
+        m_selectionHeld = true;
 }
 
 // Stores the nine command edits into the selected configuration and shows what the file
@@ -228,8 +233,16 @@ void TForm1::Button35Click() {
                          QStringLiteral("Имя конфигурации, выбранной в списке, содержит %1. "
                                         "Такое имя испортит файл cfg.ini: ничего не записано.")))
         return;
+    // At start the first configuration is selected but not loaded: a save then would
+    // replace its nine commands with the empty edits, or with the board's, unasked.
+    if (!m_selectionHeld &&
+        !Dialogs::current().askYesNo(QStringLiteral("Заменить конфигурацию «%1» текстами из "
+                                                    "полей? Она ещё не загружалась в поля.")
+                                         .arg(name)))
+        return;
     ProfileFile file(configFilePath());
     writeConfiguration(*this, file, name);
     readConfiguration(*this, file, name);
+    m_selectionHeld = true;
     SavedMaxCurrentCommand = Edit19->text();
 }

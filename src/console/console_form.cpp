@@ -90,7 +90,8 @@ void TForm1::wireConsole() {
             void (TForm1::*handler)() = nullptr;
             switch (event->type()) {
             case QEvent::FocusIn:
-                handler = h.enter;
+                if (isFocusEntry(h.edit, event))
+                    handler = h.enter;
                 break;
             case QEvent::FocusOut:
                 handler = h.exit;

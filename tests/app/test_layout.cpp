@@ -6,6 +6,8 @@
 #include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "app/win_colors.h"
+#include "console/command_rows.h"
+#include "console/number_conversions.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -411,7 +415,7 @@ const QList<Control>& controls() {
         {"Label15",
          "QLabel",
          "Form1",
-         {1120, 184, 65, 21},
+         {1120, 184, 135, 21},
          QStringLiteral("0"),
          false,
          WinColor::lime,
@@ -431,7 +435,7 @@ const QList<Control>& controls() {
         {"Label18",
          "QLabel",
          "Form1",
-         {1120, 208, 65, 21},
+         {1120, 208, 135, 21},
          QStringLiteral("0"),
          false,
          WinColor::yellow,
@@ -451,7 +455,7 @@ const QList<Control>& controls() {
         {"Label23",
          "QLabel",
          "Form1",
-         {1120, 232, 65, 21},
+         {1120, 232, 135, 21},
          QStringLiteral("0"),
          false,
          WinColor::red,
@@ -797,6 +801,73 @@ private slots:
         for (const char* name : {"BitBtn8", "BitBtn5", "BitBtn10", "Edit35", "Edit36"}) {
             QWidget* w = control(name);
             QCOMPARE(shownAt(panel6, centreInParent(w)), w);
+        }
+    }
+
+    // Every value the read rows can show (reply codes 0000 to FFFF, with either decimal
+    // separator) is shown whole in its read-out, which reaches to the window's edge. Speeds
+    // and frequencies fit in the read-out's own font; currents too long for it are drawn
+    // smaller.
+    void readOutsShowEveryValueWhole() {
+        struct ReadOut {
+            QLabel* label;
+            std::function<double(long long)> value;
+            QString longest;
+            int longestWidth = 0;
+        };
+        QList<ReadOut> readOuts = {
+            {form->Label15,
+             [](long long code) { return driveSpeedRpm(driveFrequencyHz(code)); },
+             {}},
+            {form->Label18, [](long long code) { return driveFrequencyHz(code); }, {}},
+            {form->Label23, [](long long code) { return loadCurrentA(code); }, {}},
+        };
+        for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+            setDecimalSeparator(separator);
+            for (ReadOut& readOut : readOuts) {
+                const int room = readOut.label->contentsRect().width();
+                for (long long code = 0; code <= 0xFFFF; ++code) {
+                    const QString text = formatLabelNumber(readOut.value(code));
+                    const int width = readOut.label->fontMetrics().horizontalAdvance(text);
+                    if (width > room && readOut.label != form->Label23)
+                        QFAIL(qPrintable(QStringLiteral("%1: %2 needs %3 of %4 pixels")
+                                             .arg(readOut.label->objectName(), text)
+                                             .arg(width)
+                                             .arg(room)));
+                    if (width > readOut.longestWidth) {
+                        readOut.longest = text;
+                        readOut.longestWidth = width;
+                    }
+                }
+            }
+        }
+        setDecimalSeparator(QLatin1Char('.'));
+
+        for (ReadOut& readOut : readOuts) {
+            QLabel* label = readOut.label;
+            QCOMPARE(label->geometry().right(), form->width() - 1);
+            // The longest value drawn: its pixels end inside the read-out, and it is not drawn
+            // smaller than it must be.
+            label->setText(readOut.longest);
+            const QImage image = label->grab().toImage();
+            const QRgb background = image.pixel(0, 0);
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) != background) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            const int drawn = right - left + 1;
+            QVERIFY2(right < image.width() - 1 &&
+                         drawn * 4 >= std::min(readOut.longestWidth, image.width()) * 3,
+                     qPrintable(QStringLiteral("%1: %2 drawn from %3 to %4 of %5")
+                                    .arg(label->objectName(), readOut.longest)
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(image.width())));
         }
     }
 

@@ -24,6 +24,12 @@ namespace {
 const QString kSaveRefusal =
     QString::fromUtf8("создайте новое имя конфигурации, а затем редактируйте!");
 
+QString saveQuestion(const QString& name) {
+    return QString::fromUtf8("Заменить конфигурацию «%1» текстами из полей? Она ещё не "
+                             "загружалась в поля.")
+        .arg(name);
+}
+
 QList<QLineEdit*> commandEdits(const TForm1& form) {
     return {form.Edit1, form.Edit4,  form.Edit3,  form.Edit7, form.Edit17,
             form.Edit8, form.Edit18, form.Edit19, form.Edit26};
@@ -368,6 +374,128 @@ private slots:
         QTest::keyClick(list, Qt::Key_Shift);
         QCOMPARE(commandTexts(*form), rowTexts("B"));
         QCOMPARE(entries(list).size(), 4);
+    }
+
+    // A click into a window that is not active: the press only marks the control for the
+    // focus, which comes with the activation. Which control had the focus when the window
+    // was left decides whether it is an entry into the list.
+    void listEntryWhenTheWindowBecomesActive_data() {
+        QTest::addColumn<QString>("focusWhenLeft");
+        QTest::addColumn<QString>("clicked"); // empty: the window is activated without a click
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("click on the list, Button1 had the focus") << "Button1"
+                                                                  << "ComboBox1" << true;
+        QTest::newRow("click on the list, Edit2 had the focus") << "Edit2"
+                                                                << "ComboBox1" << true;
+        QTest::newRow("click on the list, which had the focus") << "ComboBox1"
+                                                                << "ComboBox1" << false;
+        // As after a box of the program's own, or a switch to another program and back.
+        QTest::newRow("back to the list without a click") << "ComboBox1"
+                                                          << "" << false;
+        QTest::newRow("click on Edit2, the list had the focus") << "ComboBox1"
+                                                                << "Edit2" << false;
+    }
+    void listEntryWhenTheWindowBecomesActive() {
+        QFETCH(QString, focusWhenLeft);
+        QFETCH(QString, clicked);
+        QFETCH(bool, loads);
+        putFile(sectionBytes("A", rowTexts("A")));
+        auto form = makeForm();
+        showForm(*form);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->findChild<QWidget*>(focusWhenLeft)->setFocus(Qt::TabFocusReason);
+        setCommandTexts(*form, rowTexts("typed"));
+
+        QWidget otherProgram;
+        otherProgram.show();
+        otherProgram.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherProgram));
+        if (!clicked.isEmpty()) {
+            QWidget* target = form->findChild<QWidget*>(clicked);
+            if (auto* list = qobject_cast<QComboBox*>(target))
+                target = list->lineEdit();
+            QTest::mouseClick(target, Qt::LeftButton);
+            QCOMPARE(commandTexts(*form), rowTexts("typed"));
+        }
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget()->objectName(),
+                 clicked.isEmpty() ? focusWhenLeft : clicked);
+        QCOMPARE(commandTexts(*form), loads ? rowTexts("A") : rowTexts("typed"));
+        QCOMPARE(m_dialogs->errors, QStringList());
+    }
+
+    // A save into the configuration that is selected but whose texts the edits never held
+    // asks first; No writes nothing.
+    void saveIntoAConfigurationNotLoadedAsks_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void saveIntoAConfigurationNotLoadedAsks() {
+        QFETCH(bool, yes);
+        const QByteArray before =
+            sectionBytes("A", rowTexts("A")) + sectionBytes("B", rowTexts("B"));
+        putFile(before);
+        auto form = makeForm();
+        form->SavedMaxCurrentCommand = QStringLiteral("kept");
+        // The board's commands read into the edits right after the start.
+        setCommandTexts(*form, rowTexts("board"));
+        m_dialogs->answerYes = yes;
+        form->Button35->click();
+        QCOMPARE(m_dialogs->questions, QStringList{saveQuestion("A")});
+        QCOMPARE(m_dialogs->messages, QStringList());
+        QCOMPARE(commandTexts(*form), rowTexts("board"));
+        if (yes) {
+            QCOMPARE(fileBytes(),
+                     sectionBytes("A", rowTexts("board")) + sectionBytes("B", rowTexts("B")));
+            QCOMPARE(form->SavedMaxCurrentCommand, rowTexts("board")[7]);
+            // Saved once, the edits hold it: the next save asks no more.
+            form->Button35->click();
+            QCOMPARE(m_dialogs->questions.size(), 1);
+        } else {
+            QCOMPARE(fileBytes(), before);
+            QCOMPARE(form->SavedMaxCurrentCommand, QStringLiteral("kept"));
+        }
+    }
+
+    // Once the edits have held the selected configuration, by a load, a create under its name
+    // or a save, a save writes without a question, as it always did. A create under another
+    // name, or a selection that did not load, leaves the question.
+    void saveAsksOnlyForAConfigurationTheEditsNeverHeld_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("question"); // empty: none
+        QTest::newRow("after a load by entering the list") << "enter"
+                                                           << "";
+        QTest::newRow("after a choice in the list") << "choose B"
+                                                    << "";
+        QTest::newRow("after a create under the selected name") << "create A"
+                                                                << "";
+        QTest::newRow("after a create under another name") << "create N" << saveQuestion("A");
+        QTest::newRow("selected by the program after a load")
+            << "enter, select B" << saveQuestion("B");
+    }
+    void saveAsksOnlyForAConfigurationTheEditsNeverHeld() {
+        QFETCH(QString, before);
+        QFETCH(QString, question);
+        putFile(sectionBytes("A", rowTexts("A")) + sectionBytes("B", rowTexts("B")));
+        auto form = makeForm();
+        if (before == "enter" || before == "enter, select B")
+            form->ComboBox1Enter();
+        if (before == "enter, select B")
+            form->ComboBox1->setCurrentIndex(1);
+        if (before == "choose B")
+            choose(*form, 1);
+        if (before.startsWith("create ")) {
+            form->Edit2->setText(before.mid(7));
+            form->Button5->click();
+        }
+        setCommandTexts(*form, rowTexts("saved"));
+        const QString selected = form->ComboBox1->currentText();
+        form->Button35->click();
+        QCOMPARE(m_dialogs->questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(ProfileFile(cfgPath()).readString(selected, "CMD_1", " "), rowTexts("saved")[0]);
     }
 
     void unsafeNameIsRefused_data() {

@@ -12,6 +12,13 @@ void DialogRecorder::showError(const QString& text) {
         whileOpen();
 }
 
+bool DialogRecorder::askYesNo(const QString& text) {
+    questions << text;
+    if (whileOpen)
+        whileOpen();
+    return answerYes;
+}
+
 bool DialogRecorder::editPortSettings(PortSettings& settings) {
     portDialogs << settings;
     if (!acceptPortDialog)
