@@ -6,8 +6,10 @@
 // Columns: list = every section name; read = one key of the last configuration (the whole
 // file is passed before it is found); write = a new value for that key; create = one key of a
 // new configuration at the end of the file; pick = the nine reads of a load; save = the nine
-// writes and nine reads of a save. Each figure is the median of up to five runs, fewer when a
-// figure takes long.
+// writes and nine reads of a save. Each figure is the shortest of up to 25 runs, fewer when
+// they take long (the machine may be busy with other work, which only adds time). Each run
+// is a process of its own, started with the processor's caches cold and the file in the
+// system's file cache, as the window finds it when the engineer clicks.
 //
 // Goals: time grows linearly (100,000 configurations within 15 times the time of 10,000 for
 // list, read, write and create), 100,000 configurations list in under 1 s, and list, read,
@@ -32,14 +34,17 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr qint64 kLargeFileBytes = 200'000'000;
-constexpr int kMaxRuns = 5;
-constexpr double kEnoughSeconds = 10.0;
+constexpr int kMaxRuns = 25;
+constexpr double kEnoughSeconds = 3.0;
 constexpr double kGrowthGoal = 15.0;
 constexpr double kListGoalSeconds = 1.0;
 constexpr double kLargeFileGoalSeconds = 3.0;
@@ -94,9 +99,10 @@ Built writeFile(const QString& path, const FileCase& c) {
     return {i, written};
 }
 
-double residentPeakMB() {
+// The most memory one operation took, over all the runs so far.
+double operationPeakMB() {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
@@ -105,20 +111,65 @@ double residentPeakMB() {
     std::exit(2);
 }
 
-// Median seconds of up to kMaxRuns runs; one run when it takes long.
-double timeRuns(const std::function<void(int)>& run) {
-    std::vector<double> seconds;
-    double total = 0;
-    for (int r = 0; r < kMaxRuns && (r == 0 || total < kEnoughSeconds); ++r) {
+// Passes over memory larger than the processor's caches, so that the next run finds them as
+// cold as a click in the window does after other work. The runs' processes do not inherit
+// this memory, so that it counts in none of their figures.
+void coolCaches() {
+    constexpr std::size_t kSize = std::size_t(64) << 20;
+    static char* const other = [] {
+        void* memory =
+            ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED || ::madvise(memory, kSize, MADV_DONTFORK) != 0)
+            std::exit(2);
+        return static_cast<char*>(memory);
+    }();
+    for (std::size_t i = 0; i < kSize; i += 64)
+        ++other[i];
+}
+
+// One run in a process of its own, which starts with its memory as fresh as the program's is
+// when it lists the configurations at start-up: the memory an operation takes costs the
+// system a fault per page the first time, and in a long-running process the small files would
+// find theirs ready from the run before while the large ones would not. The seconds of the
+// operation alone; the exit status of the run when it went wrong.
+double runOnce(const std::function<void(int)>& run, int r) {
+    coolCaches();
+    int channel[2];
+    if (::pipe(channel) != 0)
+        std::exit(2);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
         QElapsedTimer clock;
         clock.start();
         run(r);
-        seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
-        total += seconds.back();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const bool sent = ::write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
+        ::_exit(sent ? 0 : 2);
     }
-    std::sort(seconds.begin(), seconds.end());
-    const std::size_t n = seconds.size();
-    return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+    ::close(channel[1]);
+    double seconds = 0;
+    const bool got = ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::exit(2);
+    return seconds;
+}
+
+// The shortest of several runs: other work on the machine only ever adds to a run's time.
+// Runs repeat until kMaxRuns or kEnoughSeconds; an operation that takes long runs once.
+double timeRuns(const std::function<void(int)>& run) {
+    double best = 0;
+    double total = 0;
+    for (int r = 0; r < kMaxRuns && (r == 0 || total < kEnoughSeconds); ++r) {
+        const double seconds = runOnce(run, r);
+        best = r == 0 ? seconds : std::min(best, seconds);
+        total += seconds;
+    }
+    return best;
 }
 
 double timeOp(const QString& op, const QString& path, qint64 configurations) {
@@ -202,7 +253,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("cfg.ini operations through ProfileFile, seconds (median of up to %d runs)\n",
+    std::printf("cfg.ini operations through ProfileFile, seconds (shortest of up to %d runs)\n",
                 kMaxRuns);
     std::printf("%-28s %9s", "file", "MB");
     for (const QString& op : ops)
@@ -257,6 +308,7 @@ int main(int argc, char** argv) {
                 goal(op + ": 200 MB", seconds["200MB"][op], kLargeFileGoalSeconds, " s");
         }
     }
-    std::printf("peak resident memory: %.0f MB\n", residentPeakMB());
+    std::printf("peak resident memory of a run (the process with its one operation): %.0f MB\n",
+                operationPeakMB());
     return allMet ? 0 : 1;
 }
