@@ -17,6 +17,8 @@
 //
 // Usage: config_ini_scale_bench [--files 1000,10000,100000,200MB]
 //                               [--ops list,read,write,create,pick,save] [--dir DIR]
+//                               [--limit SECONDS]
+// --limit stops a run that takes longer and shows ">SECONDS" for it.
 // The files go into a temporary folder under DIR (the system's temporary folder by default).
 // Exit status 1 when a goal is missed, 2 when an operation gives a wrong result.
 
@@ -30,10 +32,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,6 +54,9 @@ constexpr double kEnoughSeconds = 3.0;
 constexpr double kGrowthGoal = 15.0;
 constexpr double kListGoalSeconds = 1.0;
 constexpr double kLargeFileGoalSeconds = 3.0;
+
+// Seconds after which a run is stopped (--limit); 0 for none.
+double runLimitSeconds = 0;
 
 const char* const kAllOps[] = {"list", "read", "write", "create", "pick", "save"};
 const char* const kKeys[] = {"CMD_1", "CMD_2", "CMD_3", "CMD_4", "CMD_5",
@@ -149,6 +158,15 @@ double runOnce(const std::function<void(int)>& run, int r) {
         ::_exit(sent ? 0 : 2);
     }
     ::close(channel[1]);
+    pollfd wait{channel[0], POLLIN, 0};
+    const int waitMs = runLimitSeconds > 0 ? int(runLimitSeconds * 1000) : -1;
+    if (::poll(&wait, 1, waitMs) == 0) {
+        // Past the limit: the run is stopped, and the figure says only that it took longer.
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(channel[0]);
+        return std::numeric_limits<double>::infinity();
+    }
     double seconds = 0;
     const bool got = ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
     ::close(channel[0]);
@@ -246,6 +264,7 @@ int main(int argc, char** argv) {
     const QStringList ops = optionList(args, "--ops", allOps);
     const QStringList files = optionList(args, "--files", {"1000", "10000", "100000", "200MB"});
     const QString base = optionList(args, "--dir", {QString()}).value(0);
+    runLimitSeconds = optionList(args, "--limit", {"0"}).value(0).toDouble();
     QTemporaryDir dir((base.isEmpty() ? QDir::tempPath() : base) +
                       QStringLiteral("/config_ini_scale_bench-XXXXXX"));
     if (!dir.isValid()) {
@@ -274,7 +293,10 @@ int main(int argc, char** argv) {
         for (const QString& op : ops) {
             const double s = timeOp(op, path, built.configurations);
             seconds[label][op] = s;
-            std::printf(" %9.4f", s);
+            if (std::isinf(s))
+                std::printf(" %9s", qPrintable(QStringLiteral(">%1").arg(runLimitSeconds)));
+            else
+                std::printf(" %9.4f", s);
             std::fflush(stdout);
         }
         std::printf("\n");

@@ -15,8 +15,8 @@
 // case, Cyrillic included, as the Windows profile functions find them; where a section or a
 // key stands twice, the first one counts.
 //
-// Each function passes the contents once, line by line, so its time grows with the size of
-// the file and no more.
+// Each function passes the contents line by line, once or twice, so that its time grows with
+// the size of the file and no more.
 namespace IniText {
 
 // Every section name, in the order of the file, each once. A section with an empty name
