@@ -190,7 +190,6 @@ TEST_F(ProfileFileReplaceTest, ReadOnlyFileIsRefusedAndKeepsItsBytes) {
         EXPECT_EQ(bytesOf(path), writes ? kNewContents : kOldContents);
         EXPECT_EQ(octal(statusOf(path).st_mode), octal(c.mode));
         EXPECT_EQ(entries(dir.path()), "cfg.ini");
-        ::chmod(QFile::encodeName(path).constData(), 0600);
     }
 }
 
