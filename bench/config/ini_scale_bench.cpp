@@ -308,7 +308,9 @@ int main(int argc, char** argv) {
                                 const char* unit) {
         const bool met = figure < limit;
         allMet = allMet && met;
-        std::printf("%-44s %8.2f%s  goal under %g%s: %s\n", qPrintable(what), figure, unit, limit,
+        const QString shown = std::isinf(figure) ? QStringLiteral("over the limit")
+                                                 : QString::number(figure, 'f', 2) + unit;
+        std::printf("%-44s %14s  goal under %g%s: %s\n", qPrintable(what), qPrintable(shown), limit,
                     unit, met ? "met" : "MISSED");
     };
     const QStringList goalOps = {"list", "read", "write", "create"};
@@ -318,8 +320,8 @@ int main(int argc, char** argv) {
             if (goalOps.contains(op))
                 goal(op + ": 100,000 / 10,000 configurations", ratio, kGrowthGoal, "x");
             else
-                std::printf("%-44s %8.2fx\n", qPrintable(op + ": 100,000 / 10,000 configurations"),
-                            ratio);
+                std::printf("%-44s %14s\n", qPrintable(op + ": 100,000 / 10,000 configurations"),
+                            qPrintable(QString::number(ratio, 'f', 2) + 'x'));
         }
     }
     if (seconds.count("100000") && ops.contains("list"))
