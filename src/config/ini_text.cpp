@@ -3,6 +3,10 @@
 #include "link/cp1251.h"
 
 #include <QByteArrayView>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -10,34 +14,175 @@ namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// Letter case in Windows-1251: every byte mapped to one byte of its case class, so that two
+// names match when their mapped bytes do. The classes are those of Unicode's case folding of
+// the decoded characters: Latin letters, the Russian alphabet in 0xC0-0xFF, and the
+// Ukrainian, Belarusian, Serbian and Macedonian letters of the upper half in pairs.
+constexpr std::array<unsigned char, 256> makeCaseFold() {
+    std::array<unsigned char, 256> fold{};
+    for (int b = 0; b < 256; ++b)
+        fold[b] = static_cast<unsigned char>(b);
+    for (int b = 'a'; b <= 'z'; ++b)
+        fold[b] = static_cast<unsigned char>(b - 'a' + 'A');
+    for (int b = 0xE0; b <= 0xFF; ++b)
+        fold[b] = static_cast<unsigned char>(b - 0x20);
+    // Small letter, its capital.
+    constexpr std::array<std::array<int, 2>, 15> pairs{{{0x90, 0x80},   // ђ Ђ
+                                                        {0x83, 0x81},   // ѓ Ѓ
+                                                        {0x9A, 0x8A},   // љ Љ
+                                                        {0x9C, 0x8C},   // њ Њ
+                                                        {0x9D, 0x8D},   // ќ Ќ
+                                                        {0x9E, 0x8E},   // ћ Ћ
+                                                        {0x9F, 0x8F},   // џ Џ
+                                                        {0xA2, 0xA1},   // ў Ў
+                                                        {0xBC, 0xA3},   // ј Ј
+                                                        {0xB4, 0xA5},   // ґ Ґ
+                                                        {0xB8, 0xA8},   // ё Ё
+                                                        {0xBA, 0xAA},   // є Є
+                                                        {0xBF, 0xAF},   // ї Ї
+                                                        {0xB3, 0xB2},   // і І
+                                                        {0xBE, 0xBD}}}; // ѕ Ѕ
+    for (const auto& [small, capital] : pairs)
+        fold[small] = static_cast<unsigned char>(capital);
+    return fold;
+}
+
+constexpr std::array<unsigned char, 256> kCaseFold = makeCaseFold();
+
+unsigned char folded(char c) {
+    return kCaseFold[static_cast<unsigned char>(c)];
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (folded(a[i]) != folded(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::uint64_t foldedHash(QByteArrayView name) {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (char c : name)
+        h = (h ^ folded(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+// The section names listed so far, found again without regard to letter case: an open table,
+// kept at most half full, that allocates nothing per name, so that each name costs the same
+// in a file of ten configurations or of a million. Each slot holds the number of a name and
+// the upper half of its hash: a slot of another name is passed over without a look at the
+// name, which lies somewhere in the file.
+class SeenNames {
+public:
+    // Made at once for the number of names to come: no table grows and moves on the way.
+    explicit SeenNames(std::size_t expected) {
+        m_names.reserve(expected);
+        std::size_t size = 64;
+        while (size < 2 * expected)
+            size *= 2;
+        m_slots.assign(size, 0);
+    }
+
+    // True for a name not seen before, which is then kept.
+    bool insert(QByteArrayView name) {
+        if ((m_names.size() + 1) * 2 > m_slots.size())
+            grow();
+        const std::uint64_t hash = foldedHash(name);
+        const std::uint64_t tag = hash & kTagMask;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0) {
+                m_names.push_back({name, hash});
+                m_slots[i] = tag | m_names.size();
+                return true;
+            }
+            if ((slot & kTagMask) == tag && sameName(m_names[(slot & ~kTagMask) - 1].name, name))
+                return false;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ull;
+
+    void grow() {
+        std::vector<std::uint64_t> table(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+        const std::size_t mask = table.size() - 1;
+        for (const std::uint64_t slot : m_slots) {
+            if (slot == 0)
+                continue;
+            // The hash kept with the name: the name itself lies somewhere in the file.
+            std::size_t i = std::size_t(m_names[(slot & ~kTagMask) - 1].hash) & mask;
+            while (table[i] != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    struct Seen {
+        QByteArrayView name;
+        std::uint64_t hash;
+    };
+
+    std::vector<Seen> m_names;
+    // Upper half: the upper half of the name's hash. Lower half: the name's number + 1, which
+    // leaves 0 for a free slot. Four thousand million names are more than any file holds.
+    std::vector<std::uint64_t> m_slots;
+};
+
+// The bytes of a name as they are, without a copy, for the code page conversion.
+QByteArray borrowed(QByteArrayView bytes) {
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
 // One line of the file: its text in [begin, end) without the line end, and where the next
 // line starts. hasLineEnd is false for a last line that stops without one.
 struct Line {
-    qsizetype begin;
-    qsizetype end;
-    qsizetype next;
-    bool hasLineEnd;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+    bool hasLineEnd = false;
 };
 
-std::vector<Line> splitLines(const QByteArray& contents) {
-    std::vector<Line> lines;
-    // A byte-order mark from an editor is no part of the first line's text; it stays in
-    // the file as it is.
-    qsizetype start = contents.startsWith(kUtf8Bom) ? kUtf8Bom.size() : 0;
-    while (start < contents.size()) {
-        const qsizetype newline = contents.indexOf('\n', start);
-        if (newline < 0) {
-            lines.push_back({start, contents.size(), contents.size(), false});
-            break;
-        }
-        qsizetype end = newline;
-        if (end > start && contents[end - 1] == '\r')
-            --end;
-        lines.push_back({start, end, newline + 1, true});
-        start = newline + 1;
+// The lines of the contents from a given start, one after the other, nothing kept.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView contents, qsizetype start)
+        : m_contents(contents), m_pos(start) {}
+
+    // The lines of the whole contents. A byte-order mark from an editor is no part of the
+    // first line's text; it stays in the file as it is.
+    static LineReader wholeFile(QByteArrayView contents) {
+        return LineReader(contents, contents.startsWith(kUtf8Bom) ? kUtf8Bom.size() : 0);
     }
-    return lines;
-}
+
+    bool next(Line& line) {
+        const qsizetype size = m_contents.size();
+        if (m_pos >= size)
+            return false;
+        const char* data = m_contents.data();
+        const void* newline = std::memchr(data + m_pos, '\n', std::size_t(size - m_pos));
+        if (!newline) {
+            line = {m_pos, size, size, false};
+        } else {
+            const qsizetype at = static_cast<const char*>(newline) - data;
+            qsizetype end = at;
+            if (end > m_pos && data[end - 1] == '\r')
+                --end;
+            line = {m_pos, end, at + 1, true};
+        }
+        m_pos = line.next;
+        return true;
+    }
+
+private:
+    QByteArrayView m_contents;
+    qsizetype m_pos;
+};
 
 // Blanks that Windows' reader drops around names, keys and values. CR is among them: a file
 // with a stray CR before its line ends reads as if it were not there.
@@ -61,33 +206,46 @@ struct ParsedLine {
     QByteArrayView value;
 };
 
+// The name of a section header line: "[", the name, "]", whatever follows. Nothing for a line
+// of another kind. Section lines are all that listing and finding a section look at, so this
+// is all they ask of every line.
+std::optional<QByteArrayView> headerName(QByteArrayView text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end && isBlank(*at))
+        ++at;
+    if (at == end || *at != '[')
+        return std::nullopt;
+    ++at;
+    const void* close = std::memchr(at, ']', std::size_t(end - at));
+    if (!close)
+        return std::nullopt;
+    return trimmed(QByteArrayView(at, static_cast<const char*>(close)));
+}
+
+std::optional<QByteArrayView> headerName(QByteArrayView contents, const Line& line) {
+    return headerName(contents.sliced(line.begin, line.end - line.begin));
+}
+
 ParsedLine parseLine(QByteArrayView text) {
+    if (const std::optional<QByteArrayView> name = headerName(text))
+        return {LineKind::Section, *name, {}};
     const QByteArrayView line = trimmed(text);
-    if (line.isEmpty() || line.front() == ';')
+    if (line.isEmpty() || line.front() == ';' || line.front() == '[')
         return {};
-    if (line.front() == '[') {
-        const qsizetype close = line.indexOf(']');
-        if (close < 0)
-            return {};
-        return {LineKind::Section, trimmed(line.sliced(1, close - 1)), {}};
-    }
     const qsizetype equals = line.indexOf('=');
     if (equals < 0)
         return {};
     return {LineKind::Entry, trimmed(line.first(equals)), line.sliced(equals + 1)};
 }
 
-ParsedLine parseLine(const QByteArray& contents, const Line& line) {
-    return parseLine(QByteArrayView(contents).sliced(line.begin, line.end - line.begin));
+ParsedLine parseLine(QByteArrayView contents, const Line& line) {
+    return parseLine(contents.sliced(line.begin, line.end - line.begin));
 }
 
 // A name as the program passes it, in the form the file compares: blanks around it dropped.
-QString lookupName(const QString& name) {
-    return fromCp1251(trimmed(toCp1251(name)).toByteArray());
-}
-
-bool sameName(QByteArrayView inFile, const QString& wanted) {
-    return fromCp1251(inFile.toByteArray()).compare(wanted, Qt::CaseInsensitive) == 0;
+QByteArray lookupName(const QString& name) {
+    return trimmed(toCp1251(name)).toByteArray();
 }
 
 bool isQuote(char c) {
@@ -98,7 +256,7 @@ QString decodeValue(QByteArrayView raw) {
     QByteArrayView value = trimmed(raw);
     if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return fromCp1251(value.toByteArray());
+    return fromCp1251(borrowed(value));
 }
 
 // Control characters and blanks at an end would be dropped by the reader, and a quote at
@@ -115,27 +273,27 @@ QByteArray encodeValue(const QString& value) {
     return bytes;
 }
 
-// Where the first section of a name lies: its header line and the line that ends it (the
-// next header, or the end of the file).
+// Where the first section of a name lies: its header line, and where its lines end (the
+// start of the next header, or the end of the file).
 struct SectionSpan {
-    std::size_t header;
-    std::size_t end;
+    Line header;
+    qsizetype end;
 };
 
-std::optional<SectionSpan> findSection(const QByteArray& contents, const std::vector<Line>& lines,
-                                       const QString& name) {
-    const QString wanted = lookupName(name);
+std::optional<SectionSpan> findSection(QByteArrayView contents, const QByteArray& wanted) {
     std::optional<SectionSpan> found;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = parseLine(contents, lines[i]);
-        if (parsed.kind != LineKind::Section)
+    LineReader lines = LineReader::wholeFile(contents);
+    Line line;
+    while (lines.next(line)) {
+        const std::optional<QByteArrayView> name = headerName(contents, line);
+        if (!name)
             continue;
         if (found) {
-            found->end = i;
+            found->end = line.begin;
             return found;
         }
-        if (sameName(parsed.name, wanted))
-            found = SectionSpan{i, lines.size()};
+        if (sameName(*name, wanted))
+            found = SectionSpan{line, contents.size()};
     }
     return found;
 }
@@ -145,71 +303,93 @@ std::optional<SectionSpan> findSection(const QByteArray& contents, const std::ve
 namespace IniText {
 
 QStringList sectionNames(const QByteArray& contents) {
+    // The headers are counted first, so that the list and the table of names are made once
+    // at their full size: growing them step by step cost more than the extra pass over the
+    // file, most of it in the system's faults on the fresh memory of each step.
+    const auto forEachHeader = [&contents](auto&& take) {
+        LineReader lines = LineReader::wholeFile(contents);
+        Line line;
+        while (lines.next(line)) {
+            if (const std::optional<QByteArrayView> name = headerName(contents, line))
+                take(*name);
+        }
+    };
+    std::size_t headers = 0;
+    forEachHeader([&headers](QByteArrayView) { ++headers; });
+
     QStringList names;
-    for (const Line& line : splitLines(contents)) {
-        const ParsedLine parsed = parseLine(contents, line);
-        if (parsed.kind != LineKind::Section || parsed.name.isEmpty())
-            continue;
-        const QString name = fromCp1251(parsed.name.toByteArray());
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    }
+    names.reserve(qsizetype(headers));
+    SeenNames seen(headers);
+    forEachHeader([&](QByteArrayView name) {
+        if (!name.isEmpty() && seen.insert(name))
+            names << fromCp1251(borrowed(name));
+    });
     return names;
 }
 
 std::optional<QString> value(const QByteArray& contents, const QString& section,
                              const QString& key) {
-    const std::vector<Line> lines = splitLines(contents);
-    const std::optional<SectionSpan> span = findSection(contents, lines, section);
+    const std::optional<SectionSpan> span = findSection(contents, lookupName(section));
     if (!span)
         return std::nullopt;
-    const QString wantedKey = lookupName(key);
-    for (std::size_t i = span->header + 1; i < span->end; ++i) {
-        const ParsedLine parsed = parseLine(contents, lines[i]);
+    const QByteArray wantedKey = lookupName(key);
+    const QByteArrayView body = QByteArrayView(contents).first(span->end);
+    LineReader lines(body, span->header.next);
+    Line line;
+    while (lines.next(line)) {
+        const ParsedLine parsed = parseLine(body, line);
         if (parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey))
             return decodeValue(parsed.value);
     }
     return std::nullopt;
 }
 
-QByteArray withValue(const QByteArray& contents, const QString& section, const QString& key,
-                     const QString& value) {
-    const std::vector<Line> lines = splitLines(contents);
+Change valueChange(const QByteArray& contents, const QString& section, const QString& key,
+                   const QString& value) {
     const QByteArray encoded = encodeValue(value);
-    const std::optional<SectionSpan> span = findSection(contents, lines, section);
+    const QByteArray sectionName = lookupName(section);
+    const QByteArray keyName = lookupName(key);
+    const std::optional<SectionSpan> span = findSection(contents, sectionName);
 
     if (!span) {
-        QByteArray result = contents;
-        if (!result.isEmpty() && !result.endsWith('\n'))
-            result += kLineEnd;
-        result += '[' + toCp1251(lookupName(section)) + ']' + kLineEnd;
-        result += toCp1251(lookupName(key)) + '=' + encoded + kLineEnd;
-        return result;
+        Change change{contents.size(), contents.size(), {}};
+        if (!contents.isEmpty() && !contents.endsWith('\n'))
+            change.text += kLineEnd;
+        change.text += '[' + sectionName + ']' + kLineEnd;
+        change.text += keyName + '=' + encoded + kLineEnd;
+        return change;
     }
 
-    const QString wantedKey = lookupName(key);
-    std::size_t lastEntry = span->header;
-    for (std::size_t i = span->header + 1; i < span->end; ++i) {
-        const ParsedLine parsed = parseLine(contents, lines[i]);
+    const QByteArrayView body = QByteArrayView(contents).first(span->end);
+    Line lastEntry = span->header;
+    LineReader lines(body, span->header.next);
+    Line line;
+    while (lines.next(line)) {
+        const ParsedLine parsed = parseLine(body, line);
         if (parsed.kind != LineKind::Entry)
             continue;
-        if (sameName(parsed.name, wantedKey)) {
+        if (sameName(parsed.name, keyName)) {
             // The key keeps its spelling in the file; only its value changes.
-            const Line& line = lines[i];
-            QByteArray result = contents.first(line.begin);
-            result += parsed.name.toByteArray() + '=' + encoded + kLineEnd;
-            result += contents.sliced(line.next);
-            return result;
+            return {line.begin, line.next, parsed.name.toByteArray() + '=' + encoded + kLineEnd};
         }
-        lastEntry = i;
+        lastEntry = line;
     }
 
-    const Line& after = lines[lastEntry];
-    QByteArray result = contents.first(after.next);
-    if (!after.hasLineEnd)
-        result += kLineEnd;
-    result += toCp1251(lookupName(key)) + '=' + encoded + kLineEnd;
-    result += contents.sliced(after.next);
+    Change change{lastEntry.next, lastEntry.next, {}};
+    if (!lastEntry.hasLineEnd)
+        change.text += kLineEnd;
+    change.text += keyName + '=' + encoded + kLineEnd;
+    return change;
+}
+
+QByteArray withValue(const QByteArray& contents, const QString& section, const QString& key,
+                     const QString& value) {
+    const Change change = valueChange(contents, section, key, value);
+    QByteArray result;
+    result.reserve(contents.size() - (change.end - change.begin) + change.text.size());
+    result.append(QByteArrayView(contents).first(change.begin));
+    result.append(change.text);
+    result.append(QByteArrayView(contents).sliced(change.end));
     return result;
 }
 

@@ -14,6 +14,9 @@
 // lines and bytes that are no text. Names and keys are found without regard to letter
 // case, Cyrillic included, as the Windows profile functions find them; where a section or a
 // key stands twice, the first one counts.
+//
+// Each function passes the contents line by line, once or twice, so that its time grows with
+// the size of the file and no more.
 namespace IniText {
 
 // Every section name, in the order of the file, each once. A section with an empty name
@@ -26,6 +29,18 @@ QStringList sectionNames(const QByteArray& contents);
 // section or the key is missing.
 std::optional<QString> value(const QByteArray& contents, const QString& section,
                              const QString& key);
+
+// One change of the contents: the bytes in [begin, end) give way to text.
+struct Change {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QByteArray text;
+};
+
+// The change that sets one value, as withValue makes it; for a caller that writes the
+// unchanged bytes around it straight from the contents.
+Change valueChange(const QByteArray& contents, const QString& section, const QString& key,
+                   const QString& value);
 
 // The contents with one value set. An existing key gets its new value in its own line;
 // a new key goes after the last key of its section; a new section goes at the end. Every

@@ -6,9 +6,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,15 +32,263 @@ std::function<void()>& beforeReplace() {
     return hook;
 }
 
-// The file's bytes; empty for a missing file, nothing when it exists but cannot be read.
-std::optional<QByteArray> readContents(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+// A file descriptor of the system, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset(int fd) {
+        close();
+        m_fd = fd;
+    }
+
+    // False when the system reports an error that it had held back until the close (a file
+    // system over the network does so for a failed write).
+    bool close() {
+        if (m_fd < 0)
+            return true;
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+int openFile(const QByteArray& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
+
+// Room for the bytes of a file, straight from the system and in huge pages where it gives
+// them. Reading a large file into fresh memory costs the system one fault per small page it
+// fills, and on a file of tens or hundreds of megabytes these faults took far longer than
+// reading and passing the bytes; a huge page takes 512 small ones in one fault. The room
+// starts on a huge page boundary, so that all of it but the last piece can be huge pages.
+class FileBuffer {
+public:
+    FileBuffer() = default;
+    ~FileBuffer() { release(); }
+    FileBuffer(FileBuffer&& other) noexcept
+        : m_mapping(std::exchange(other.m_mapping, nullptr)),
+          m_mappedSize(std::exchange(other.m_mappedSize, 0)),
+          m_data(std::exchange(other.m_data, nullptr)),
+          m_capacity(std::exchange(other.m_capacity, 0)) {}
+    FileBuffer& operator=(FileBuffer&&) = delete;
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+    char* data() const { return m_data; }
+    std::size_t capacity() const { return m_capacity; }
+
+    // Room for at least the given number of bytes; what the room held so far moves along.
+    bool grow(std::size_t capacity) {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t mappedSize = roundUp(capacity, kHugePage) + kHugePage;
+        void* mapping =
+            ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED)
+            return false;
+        char* data = reinterpret_cast<char*>(
+            roundUp(reinterpret_cast<std::uintptr_t>(mapping), std::uintptr_t(kHugePage)));
+        ::madvise(data, mappedSize - std::size_t(data - static_cast<char*>(mapping)),
+                  MADV_HUGEPAGE);
+        if (m_data)
+            std::memcpy(data, m_data, m_capacity);
+        release();
+        m_mapping = mapping;
+        m_mappedSize = mappedSize;
+        m_data = data;
+        m_capacity = capacity;
+        return true;
+    }
+
+private:
+    template <typename T> static T roundUp(T value, T step) {
+        return (value + step - 1) / step * step;
+    }
+
+    void release() {
+        if (m_mapping)
+            ::munmap(m_mapping, m_mappedSize);
+        m_mapping = nullptr;
+        m_data = nullptr;
+    }
+
+    void* m_mapping = nullptr;
+    std::size_t m_mappedSize = 0;
+    char* m_data = nullptr;
+    std::size_t m_capacity = 0;
+};
+
+// What a path holds before an operation. A missing file is no failure; readable is false
+// when the file is there but cannot be read (a folder, a device or a pipe is no cfg.ini
+// either). bytes lies in buffer and lives as long as it.
+struct FileContents {
+    bool readable = false;
+    bool exists = false;
+    struct stat status {};
+    FileBuffer buffer;
+    QByteArray bytes;
+};
+
+// One open and one read of the whole file (the size is known before), then the reader
+// passes the bytes once: on a file of hundreds of megabytes this is what keeps every call
+// quick while each one still sees the file as it is at that moment.
+FileContents readFile(const QByteArray& path) {
+    FileContents file;
+    // No wait on a pipe that has no writer; a regular file takes no notice of the flag.
+    const Descriptor fd(openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (!fd.isOpen()) {
+        file.readable = errno == ENOENT || errno == ENOTDIR;
+        return file;
+    }
+    file.exists = true;
+    if (::fstat(fd.get(), &file.status) != 0 || !S_ISREG(file.status.st_mode))
+        return file;
+    // One byte more than the size, so that the read which finds the end needs no more room;
+    // a file that grows in the meantime is read to its new end.
+    FileBuffer& buffer = file.buffer;
+    if (!buffer.grow(std::size_t(file.status.st_size) + 1))
+        return file;
+    std::size_t got = 0;
+    for (;;) {
+        if (got == buffer.capacity() && !buffer.grow(got + std::max(got / 2, std::size_t(1) << 16)))
+            return file;
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.capacity() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return file;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    file.bytes = QByteArray::fromRawData(buffer.data(), qsizetype(got));
+    file.readable = true;
+    return file;
+}
+
+// The file a path ends at when its symbolic links are followed one by one (each relative
+// link from its own folder); nothing for a loop of links. The path itself when it is no
+// link, also when it names no file.
+std::optional<QByteArray> finalTarget(QByteArray path) {
+    constexpr int kMostLinks = 40; // the system's own limit on a chain of links
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+        if (n <= 0 || std::size_t(n) >= sizeof target)
+            return std::nullopt;
+        QByteArray next(target, n);
+        if (!next.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            if (slash >= 0)
+                next.prepend(path.first(slash + 1));
+        }
+        path = next;
+    }
+    return std::nullopt;
+}
+
+// Windows' profile functions refuse a read-only file. A file without any write permission
+// is read-only for everyone, root included, whom the system's own check would let through;
+// otherwise the system says whether this user may write to it (its mode, access lists, a
+// file system mounted read-only, a file marked immutable).
+bool mayWrite(const QByteArray& path, const struct stat& status) {
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// The new contents of a file, written beside it in its own folder (a rename cannot cross
+// file systems) and then renamed over it. Removed again when it has not replaced the old
+// file, on every path out, an exception included.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(QByteArray target) : m_target(std::move(target)) {}
+    ~ReplacementFile() {
+        m_fd.close();
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // A new file gets the mode any program gives a new file here (0666 less the umask).
+    bool create() {
+        static const char kLetters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = m_target + '.';
+            for (int i = 0; i < 6; ++i)
+                name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+            const int fd = openFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                m_fd.reset(fd);
+                m_name = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // The old file's owner, group and mode. Root gives all three; a user can give the group
+    // when he belongs to it, and keeps the file his own otherwise, as any program that saves
+    // through a new file does.
+    bool takeOver(const struct stat& old) {
+        if (::fchown(m_fd.get(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(m_fd.get(), uid_t(-1), old.st_gid);
+        // After the owner: a change of owner clears the set-user and set-group bits.
+        return ::fchmod(m_fd.get(), old.st_mode & 07777) == 0;
+    }
+
+    bool write(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            const ssize_t n = ::write(m_fd.get(), bytes.data(), std::size_t(bytes.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes = bytes.sliced(n);
+        }
+        return true;
+    }
+
+    // The new contents on disk before the rename, so that a crash after it finds them whole.
+    bool sync() { return ::fsync(m_fd.get()) == 0 && m_fd.close(); }
+
+    bool replace() {
+        if (::rename(m_name.constData(), m_target.constData()) != 0)
+            return false;
+        m_name.clear();
+        // The rename itself on disk; where the folder cannot be synced, the rename still
+        // stands, the system writes it out in its own time.
+        const qsizetype slash = m_target.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : m_target.first(qMax(slash, 1));
+        const Descriptor directory(openFile(folder, O_RDONLY | O_DIRECTORY));
+        if (directory.isOpen())
+            ::fsync(directory.get());
+        return true;
+    }
+
+private:
+    QByteArray m_target;
+    QByteArray m_name;
+    Descriptor m_fd;
+};
 
 [[noreturn]] void failWrite(const QString& path) {
     throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
@@ -60,35 +318,40 @@ void ProfileFile::setBeforeReplaceForTests(std::function<void()> hook) {
 }
 
 QStringList ProfileFile::readSections() const {
-    return IniText::sectionNames(readContents(m_path).value_or(QByteArray()));
+    return IniText::sectionNames(readFile(QFile::encodeName(m_path)).bytes);
 }
 
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& defaultValue) const {
-    const std::optional<QByteArray> contents = readContents(m_path);
-    if (contents) {
-        if (std::optional<QString> found = IniText::value(*contents, section, key))
+    const FileContents file = readFile(QFile::encodeName(m_path));
+    if (file.readable) {
+        if (std::optional<QString> found = IniText::value(file.bytes, section, key))
             return *found;
     }
     return withoutTrailingBlanks(defaultValue);
 }
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+    const std::optional<QByteArray> target = finalTarget(QFile::encodeName(m_path));
+    if (!target)
+        failWrite(m_path);
     // A file that is there but cannot be read is not replaced: its configurations would
     // be lost with it.
-    const std::optional<QByteArray> contents = readContents(m_path);
-    if (!contents)
+    const FileContents old = readFile(*target);
+    if (!old.readable || (old.exists && !mayWrite(*target, old.status)))
         failWrite(m_path);
-    const QByteArray updated = IniText::withValue(*contents, section, key, value);
+    const IniText::Change change = IniText::valueChange(old.bytes, section, key, value);
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(m_path);
     // On any failure the unfinished new file goes with `file`; cfg.ini is not touched.
-    if (file.write(updated) != updated.size() || !file.flush())
+    ReplacementFile file(*target);
+    if (!file.create() || (old.exists && !file.takeOver(old.status)))
+        failWrite(m_path);
+    const QByteArrayView bytes(old.bytes);
+    if (!file.write(bytes.first(change.begin)) || !file.write(change.text) ||
+        !file.write(bytes.sliced(change.end)) || !file.sync())
         failWrite(m_path);
     if (beforeReplace())
         beforeReplace()();
-    if (!file.commit())
+    if (!file.replace())
         failWrite(m_path);
 }

@@ -31,8 +31,18 @@ public:
 
     // Sets one value and has it on disk when it returns. The whole file is written anew
     // beside the old one and then renamed over it, so a crash or a full disk leaves either
-    // the old file or the new one, never a mix. Raises AppError "Unable to write to <path>"
-    // when the file cannot be read or written; the file then keeps what it held.
+    // the old file or the new one, never a mix. The new file gets the old one's mode, owner
+    // and group (as far as the system lets this user give them: root keeps all three, a user
+    // keeps the owner when it is the user and the group when the user belongs to it).
+    //
+    // A path that is a symbolic link (or a chain of them) is written through to the file it
+    // ends at, which is replaced in its own folder; the links stay as they are. A link that
+    // ends at no file creates that file, as a write to a missing cfg.ini does.
+    //
+    // Raises AppError "Unable to write to <path>" when the file cannot be read or written,
+    // and refuses a read-only file as the Windows profile functions do: one this user may not
+    // write to, or, for root, whom permissions do not stop, one without any write permission.
+    // The file then keeps what it held.
     void writeString(const QString& section, const QString& key, const QString& value);
 
     // Tests only: runs when the new contents are on disk and the old file has not been

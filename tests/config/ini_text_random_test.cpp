@@ -1,5 +1,6 @@
-// The reader and writer on files of random bytes and random lines: they finish, and one
-// write changes the one value it sets and nothing else the reader can see.
+// The reader and writer on files of random bytes and random lines: they finish, one write
+// changes the one value it sets and nothing else the reader can see, and every result is the
+// one the plain rules of the format give.
 
 #include "config/ini_text.h"
 #include "link/cp1251.h"
@@ -7,7 +8,10 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,6 +174,174 @@ TEST(IniTextRandom, ArbitraryBytesNeitherCrashNorHang) {
         const QByteArray after = IniText::withValue(bytes, "Z", "CMD_1", "01.33|");
         EXPECT_EQ(IniText::value(after, "Z", "CMD_1"), std::optional<QString>("01.33|"));
         EXPECT_TRUE(IniText::sectionNames(after).contains("Z", Qt::CaseInsensitive));
+    }
+}
+
+// The rules of the format written the plain way: every line split off and kept, names decoded
+// and compared as texts without regard to case, the list of names searched for each new one.
+// Slow on a large file, and the reader must give exactly its results.
+namespace plain {
+
+struct Line {
+    QByteArray text; // without the line end
+    qsizetype begin;
+    qsizetype next;
+    bool hasLineEnd;
+};
+
+std::vector<Line> lines(const QByteArray& contents) {
+    std::vector<Line> out;
+    qsizetype start = contents.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < contents.size()) {
+        const qsizetype newline = contents.indexOf('\n', start);
+        if (newline < 0) {
+            out.push_back({contents.mid(start), start, contents.size(), false});
+            break;
+        }
+        QByteArray text = contents.mid(start, newline - start);
+        if (text.endsWith('\r'))
+            text.chop(1);
+        out.push_back({text, start, newline + 1, true});
+        start = newline + 1;
+    }
+    return out;
+}
+
+QByteArray trimmed(QByteArray text) {
+    const auto blank = [](char c) { return QByteArray(" \t\v\f\r").contains(c); };
+    while (!text.isEmpty() && blank(text.front()))
+        text.remove(0, 1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QByteArray> header(const QByteArray& text) {
+    const QByteArray line = trimmed(text);
+    const qsizetype close = line.indexOf(']');
+    if (!line.startsWith('[') || close < 0)
+        return std::nullopt;
+    return trimmed(line.mid(1, close - 1));
+}
+
+// Key and raw value of a key line.
+std::optional<std::pair<QByteArray, QByteArray>> entry(const QByteArray& text) {
+    const QByteArray line = trimmed(text);
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('[') || !line.contains('='))
+        return std::nullopt;
+    const qsizetype equals = line.indexOf('=');
+    return std::pair{trimmed(line.left(equals)), line.mid(equals + 1)};
+}
+
+bool same(const QByteArray& inFile, const QString& asked) {
+    return fromCp1251(inFile).compare(fromCp1251(trimmed(toCp1251(asked))), Qt::CaseInsensitive) ==
+           0;
+}
+
+QStringList sectionNames(const QByteArray& contents) {
+    QStringList names;
+    for (const Line& line : lines(contents)) {
+        const std::optional<QByteArray> name = header(line.text);
+        if (name && !name->isEmpty() && !names.contains(fromCp1251(*name), Qt::CaseInsensitive))
+            names << fromCp1251(*name);
+    }
+    return names;
+}
+
+// The lines of the first section of a name, its header first; none when it is missing.
+std::vector<Line> section(const QByteArray& contents, const QString& name) {
+    std::vector<Line> found;
+    for (const Line& line : lines(contents)) {
+        const std::optional<QByteArray> title = header(line.text);
+        if (title && !found.empty())
+            break;
+        if (!found.empty() || (title && same(*title, name)))
+            found.push_back(line);
+    }
+    return found;
+}
+
+std::optional<QString> value(const QByteArray& contents, const QString& name, const QString& key) {
+    const std::vector<Line> lines = section(contents, name);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto found = entry(lines[i].text);
+        if (!found || !same(found->first, key))
+            continue;
+        QByteArray raw = trimmed(found->second);
+        if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') &&
+            raw.back() == raw.front())
+            raw = raw.mid(1, raw.size() - 2);
+        return fromCp1251(raw);
+    }
+    return std::nullopt;
+}
+
+QByteArray withValue(const QByteArray& contents, const QString& name, const QString& key,
+                     const QString& value) {
+    QByteArray encoded = toCp1251(value);
+    const bool loose =
+        !encoded.isEmpty() && (uchar(encoded.front()) <= 0x20 || uchar(encoded.back()) <= 0x20);
+    const bool quotedLook = encoded.size() >= 2 &&
+                            (encoded.front() == '"' || encoded.front() == '\'') &&
+                            encoded.back() == encoded.front();
+    if (loose || quotedLook)
+        encoded = '"' + encoded + '"';
+    const QByteArray newKey = trimmed(toCp1251(key));
+    const std::vector<Line> lines = section(contents, name);
+    if (lines.empty()) {
+        QByteArray out = contents;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += "\r\n";
+        return out + '[' + trimmed(toCp1251(name)) + "]\r\n" + newKey + '=' + encoded + "\r\n";
+    }
+    Line last = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto found = entry(lines[i].text);
+        if (!found)
+            continue;
+        if (same(found->first, key)) {
+            return contents.left(lines[i].begin) + found->first + '=' + encoded + "\r\n" +
+                   contents.mid(lines[i].next);
+        }
+        last = lines[i];
+    }
+    return contents.left(last.next) + (last.hasLineEnd ? "" : "\r\n") + newKey + '=' + encoded +
+           "\r\n" + contents.mid(last.next);
+}
+
+} // namespace plain
+
+// Every result of the reader and the writer as the plain rules give it: the names listed,
+// every value found, the bytes of the file after a write.
+TEST(IniTextRandom, ResultsAreThoseOfThePlainRules) {
+    RandomFiles random(8);
+    const QStringList keys = {"CMD_1", "cmd_1", "CMD_2", "Cmd_9", "X", " CMD_1 "};
+    for (int round = 0; round < 5000; ++round) {
+        const QByteArray contents = random.file();
+        SCOPED_TRACE(QString::fromLatin1(contents.toPercentEncoding()).toStdString());
+
+        const QStringList names = plain::sectionNames(contents);
+        ASSERT_EQ(IniText::sectionNames(contents), names);
+
+        QStringList asked = names;
+        for (const QString& name : names) {
+            if (inCodePage(name.toUpper()))
+                asked << name.toUpper() << name.toLower() << ' ' + name + '\t';
+        }
+        asked << random.sectionName() << QString();
+        for (const QString& name : asked) {
+            for (const QString& key : keys) {
+                ASSERT_EQ(IniText::value(contents, name, key), plain::value(contents, name, key))
+                    << name.toStdString() << " / " << key.toStdString();
+            }
+        }
+
+        const QString name = asked[random.below(asked.size())];
+        const QString key = keys[random.below(keys.size())];
+        const QString value = random.value();
+        ASSERT_EQ(IniText::withValue(contents, name, key, value),
+                  plain::withValue(contents, name, key, value))
+            << name.toStdString() << " / " << key.toStdString();
     }
 }
 
