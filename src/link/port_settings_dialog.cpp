@@ -11,6 +11,8 @@
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& choices, int selected) {
     auto* box = new QComboBox(parent);
@@ -21,12 +23,50 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& choice
 }
 } // namespace
 
-QStringList PortSettingsDialog::portChoices() {
-    QStringList system;
+namespace {
+
+QString& commandLinePort() {
+    static QString portName;
+    return portName;
+}
+
+std::function<QList<SerialPortEntry>()>& systemPortsForTests() {
+    static std::function<QList<SerialPortEntry>()> ports;
+    return ports;
+}
+
+QList<SerialPortEntry> systemPorts() {
+    if (systemPortsForTests())
+        return systemPortsForTests()();
+    QList<SerialPortEntry> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        system << info.portName();
-    system.sort();
-    return system + runningSimulatedBoards();
+        ports.append({info.portName(), info.description(), info.manufacturer()});
+    return ports;
+}
+
+} // namespace
+
+QList<SerialPortEntry> PortSettingsDialog::portChoices() {
+    QList<SerialPortEntry> choices = systemPorts();
+    std::sort(
+        choices.begin(), choices.end(),
+        [](const SerialPortEntry& a, const SerialPortEntry& b) { return a.portName < b.portName; });
+    for (const QString& board : runningSimulatedBoards())
+        choices.append({board, QString(), QString()});
+    const QString& named = commandLinePort();
+    const bool listed = std::any_of(choices.cbegin(), choices.cend(),
+                                    [&](const SerialPortEntry& e) { return e.portName == named; });
+    if (!named.isEmpty() && !listed)
+        choices.append({named, QString(), QString()});
+    return choices;
+}
+
+void PortSettingsDialog::setCommandLinePort(const QString& portName) {
+    commandLinePort() = portName;
+}
+
+void PortSettingsDialog::setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
+    systemPortsForTests() = std::move(ports);
 }
 
 PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* parent)
@@ -42,8 +82,10 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
     m_port->setObjectName(QStringLiteral("Port"));
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
-    m_port->addItems(portChoices());
-    m_port->setCurrentIndex(m_port->findText(present.portName, Qt::MatchExactly));
+    // Each entry tells the adapter apart; the port name it stands for is what is used.
+    for (const SerialPortEntry& entry : portChoices())
+        m_port->addItem(portEntryText(entry), entry.portName);
+    m_port->setCurrentIndex(m_port->findData(present.portName, Qt::UserRole, Qt::MatchExactly));
     m_port->setMinimumContentsLength(24);
     // A simulated board's path is long: its entry shows whole in the drop-down list.
     int widest = 0;
@@ -79,8 +121,17 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
 
 PortSettings PortSettingsDialog::chosenSettings() const {
     PortSettings chosen = m_present;
-    applyChoices(chosen, m_port->currentText(), m_baudRate->currentIndex(),
-                 m_dataBits->currentIndex(), m_stopBits->currentIndex(), m_parity->currentIndex(),
+    applyChoices(chosen, chosenPortName(), m_baudRate->currentIndex(), m_dataBits->currentIndex(),
+                 m_stopBits->currentIndex(), m_parity->currentIndex(),
                  m_flowControl->currentIndex());
     return chosen;
+}
+
+QString PortSettingsDialog::chosenPortName() const {
+    // A text typed into the field is a port name of its own, even when an entry was
+    // selected before.
+    const int index = m_port->currentIndex();
+    if (index >= 0 && m_port->currentText() == m_port->itemText(index))
+        return m_port->itemData(index).toString();
+    return m_port->currentText();
 }
