@@ -8,17 +8,27 @@
 
 // Stands in for every modal box and dialog while it exists: records what would have been
 // shown and returns at once, as if the user had pressed OK (or Cancel, for the port
-// settings dialog when acceptPortDialog is false).
+// settings dialog when acceptPortDialog is false, and for the save-file dialog while
+// saveTarget holds nothing).
 class DialogRecorder : public Dialogs {
 public:
     DialogRecorder() { Dialogs::install(this); }
     ~DialogRecorder() override { Dialogs::install(nullptr); }
 
-    QStringList messages;               // plain message boxes, in order
-    QStringList errors;                 // error display boxes, in order
-    QList<PortSettings> portDialogs;    // the settings each port dialog opened with
+    QStringList messages;            // plain message boxes, in order
+    QStringList errors;              // error display boxes, in order
+    QList<PortSettings> portDialogs; // the settings each port dialog opened with
+
+    struct SaveDialog {
+        QString title;
+        QString proposedName;
+        QStringList fileTypes;
+    };
+    QList<SaveDialog> saveDialogs; // every save-file dialog, in order
 
     bool acceptPortDialog = true;
+    // What the user chooses in the save-file dialog; nothing for Cancel.
+    std::optional<SaveTarget> saveTarget;
     // What the user changes in the port settings dialog before OK.
     std::function<void(PortSettings&)> choosePortSettings;
     // Runs while a box is open, as the event loop would while a real box waits for OK.
@@ -27,4 +37,6 @@ public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     bool editPortSettings(PortSettings& settings) override;
+    std::optional<SaveTarget> chooseSaveFile(const QString& title, const QString& proposedName,
+                                             const QStringList& fileTypes) override;
 };
