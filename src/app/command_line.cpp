@@ -56,7 +56,7 @@ QString configuratorHelp(const QString& cfgNow) {
                "\n"
                "Without --cfg, cfg.ini lies beside the program when that folder is writable or\n"
                "the file is there, else in $XDG_CONFIG_HOME/vantrel/ (~/.config/vantrel/).\n"
-               "Here that is: %2\n")
+               "With these options the configurations are in: %2\n")
         .arg(kProgram, cfgNow);
 }
 

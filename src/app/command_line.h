@@ -19,7 +19,7 @@ constexpr int kUsageExitCode = 2;
 // arguments[0] is the program, as in argv.
 ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments);
 
-// The text of --help; cfgNow is the cfg.ini the program would use without --cfg.
+// The text of --help; cfgNow is the cfg.ini the program would use with the options given.
 QString configuratorHelp(const QString& cfgNow);
 // The text of --version: the program's version and the version of Qt it runs on.
 QString configuratorVersion();

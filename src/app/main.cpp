@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const ConfiguratorOptions options = parseConfiguratorOptions(arguments);
     switch (options.action) {
     case ConfiguratorOptions::Action::ShowHelp:
-        print(stdout, configuratorHelp(chooseConfigPlace(configPlaceFacts(QString())).path));
+        print(stdout, configuratorHelp(chooseConfigPlace(configPlaceFacts(options.cfgFile)).path));
         return 0;
     case ConfiguratorOptions::Action::ShowVersion:
         print(stdout, configuratorVersion());

@@ -152,7 +152,7 @@ private slots:
     }
 
     // The help names every option and where cfg.ini is found now: beside the program, in
-    // a folder it may write.
+    // a folder it may write, or the file named with --cfg.
     void helpWithoutDisplay() {
         const Finished run = runWithoutDisplay({"--help"}, dir->path());
         QCOMPARE(run.exitCode, 0);
@@ -163,8 +163,16 @@ private slots:
             QVERIFY2(run.out.contains(QLatin1String(option)), option);
         const QString beside = QFileInfo(QStringLiteral(CONFIGURATOR_PATH)).absolutePath() +
                                QStringLiteral("/cfg.ini");
-        QVERIFY2(run.out.endsWith(QStringLiteral("Here that is: %1\n").arg(beside)),
-                 qPrintable(run.out));
+        QVERIFY2(
+            run.out.endsWith(
+                QStringLiteral("With these options the configurations are in: %1\n").arg(beside)),
+            qPrintable(run.out));
+
+        const QString named = dir->filePath(QStringLiteral("site-7.ini"));
+        const Finished withCfg = runWithoutDisplay({"--cfg", named, "--help"}, dir->path());
+        QCOMPARE(withCfg.exitCode, 0);
+        QVERIFY2(withCfg.out.endsWith(named + u'\n'), qPrintable(withCfg.out));
+        QVERIFY(!QFileInfo::exists(named));
     }
 
     void refusedCommandLines_data() {
