@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the configurator needs to build, run and test. Only what is
-# missing is installed; with everything present nothing is downloaded.
+# Installs the Debian packages the configurator needs. "run" (the run command) installs what
+# building and running the configurator and the simulated board need; "test" (the test
+# command, and the default) adds the test tools: GoogleTest and the X tools of the
+# acceptance test. Only what is missing is installed; with everything present nothing is
+# downloaded. apt's own progress shows while it works.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config
+what=${1:-test}
+run_packages=(
+    cmake ninja-build g++
     qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
-    libgtest-dev libgmock-dev
     fonts-liberation2
+)
+test_packages=(
+    libgtest-dev libgmock-dev
     xvfb xauth xdotool xclip imagemagick openbox
 )
+case "$what" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,5 +39,5 @@ if [[ $(id -u) -ne 0 ]]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -3,7 +3,11 @@
 #include "link/port_settings_dialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace {
@@ -53,4 +57,27 @@ bool WidgetDialogs::editPortSettings(PortSettings& settings) {
         return false;
     settings = dialog.chosenSettings();
     return true;
+}
+
+std::optional<Dialogs::SaveTarget> WidgetDialogs::chooseSaveFile(const QString& title,
+                                                                 const QString& proposedName,
+                                                                 const QStringList& fileTypes) {
+    // Saved files go where the last one went, the home folder at first.
+    static QString folder = QDir::homePath();
+    QFileDialog dialog(QApplication::activeWindow(), title, QDir(folder).filePath(proposedName),
+                       fileTypes.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an ending gets the one of the first type, "*.txt" say.
+    const QRegularExpressionMatch ending =
+        QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(fileTypes.value(0));
+    if (ending.hasMatch())
+        dialog.setDefaultSuffix(ending.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    SaveTarget target;
+    target.path = dialog.selectedFiles().constFirst();
+    target.fileType = qMax(0, fileTypes.indexOf(dialog.selectedNameFilter()));
+    folder = QFileInfo(target.path).absolutePath();
+    return target;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 struct PortSettings;
 
@@ -21,6 +23,18 @@ public:
     // take over the dialog's choices and the result is true; Cancel changes nothing.
     virtual bool editPortSettings(PortSettings& settings) = 0;
 
+    // Where to save a file the program writes (the exchange log, the chart): the chosen
+    // path and which of the file types it was saved as.
+    struct SaveTarget {
+        QString path;
+        int fileType = 0; // index into the offered file types
+    };
+    // The save-file dialog: a title, the proposed file name and the file types offered, as
+    // "Журнал (*.txt)". Asks before a file is replaced; nothing on Cancel.
+    virtual std::optional<SaveTarget> chooseSaveFile(const QString& title,
+                                                     const QString& proposedName,
+                                                     const QStringList& fileTypes) = 0;
+
     static Dialogs& current();
     // Installs a replacement (tests); nullptr puts the real boxes back.
     static void install(Dialogs* dialogs);
@@ -33,4 +47,6 @@ public:
     void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
     bool editPortSettings(PortSettings& settings) override;
+    std::optional<SaveTarget> chooseSaveFile(const QString& title, const QString& proposedName,
+                                             const QStringList& fileTypes) override;
 };

@@ -1,13 +1,48 @@
 #include "app/exchange_log_view.h"
 
+#include "app/error_display.h"
+#include "app/saved_file.h"
+
+#include <QAction>
+#include <QDateTime>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+
+namespace {
+
+QAction* addMenuEntry(QWidget* widget, const QString& text,
+                      const QKeySequence& keys = QKeySequence()) {
+    auto* action = new QAction(text, widget);
+    action->setShortcut(keys);
+    // The keys are the log's own: Ctrl+C in a command edit copies from that edit.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    widget->addAction(action);
+    return action;
+}
+
+} // namespace
 
 ExchangeLogView::ExchangeLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setMaximumBlockCount(kMaxLines);
+
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_copy = addMenuEntry(this, QStringLiteral("Копировать"), QKeySequence::Copy);
+    m_copy->setEnabled(false);
+    m_selectAll = addMenuEntry(this, QStringLiteral("Выделить всё"), QKeySequence::SelectAll);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+    m_clear = addMenuEntry(this, QStringLiteral("Очистить журнал"));
+    m_save = addMenuEntry(this, QStringLiteral("Сохранить журнал…"));
+
+    connect(this, &QPlainTextEdit::copyAvailable, m_copy, &QAction::setEnabled);
+    connect(m_copy, &QAction::triggered, this, &QPlainTextEdit::copy);
+    connect(m_selectAll, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+    connect(m_clear, &QAction::triggered, this, &ExchangeLogView::clearLog);
+    connect(m_save, &QAction::triggered, this, [this] { runHandler([this] { saveLog(); }); });
 }
 
 namespace {
@@ -23,6 +58,10 @@ QString oneLine(QString text) {
 } // namespace
 
 void ExchangeLogView::appendLine(const QString& line) {
+    appendLine(line, QDateTime::currentMSecsSinceEpoch());
+}
+
+void ExchangeLogView::appendLine(const QString& line, qint64 arrivedMs) {
     // The document always holds one block; the first line goes into it, every later one
     // into a new block, so that an empty reply still shows as a line of its own.
     QTextCursor cursor(document());
@@ -31,6 +70,9 @@ void ExchangeLogView::appendLine(const QString& line) {
         cursor.insertBlock();
     cursor.insertText(oneLine(line));
     m_empty = false;
+    m_logged.push_back({arrivedMs, line});
+    if (m_logged.size() > std::size_t(kMaxLines))
+        m_logged.pop_front();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
@@ -41,4 +83,25 @@ QStringList ExchangeLogView::lines() const {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         result << block.text();
     return result;
+}
+
+QList<LoggedLine> ExchangeLogView::loggedLines() const {
+    return QList<LoggedLine>(m_logged.begin(), m_logged.end());
+}
+
+void ExchangeLogView::clearLog() {
+    clear();
+    m_logged.clear();
+    m_empty = true;
+}
+
+void ExchangeLogView::saveLog() {
+    saveThroughDialog(QStringLiteral("Сохранить журнал"),
+                      recordFileName(QStringLiteral("vantrel-log-"), QStringLiteral(".txt")),
+                      {QStringLiteral("Журнал (*.txt)"),
+                       QStringLiteral("Журнал со временем каждой строки (*.txt)")},
+                      [this](int fileType) {
+                          return exchangeLogFile(loggedLines(), fileType == 1,
+                                                 QTimeZone::systemTimeZone());
+                      });
 }

@@ -183,6 +183,9 @@ public:
     // The message box that every board operation shows instead of its work while the
     // port is closed.
     void showNotConnectedWarning();
+    // The open button's steps after its settings dialog: open the port with its present
+    // settings, ask the board's version, switch the two port buttons over.
+    void openPort();
     // The message box for an operation that got not a single character back from the board;
     // `more` says what that means for the operation.
     void showSilentBoardMessage(const QString& more = QString());

@@ -6,6 +6,7 @@
 #include "app/event_hook.h"
 #include "app/tform1.h"
 #include "config/command_slots.h"
+#include "config/config_location.h"
 #include "config/profile_file.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "app/app_error.h"
 #include "config/ini_text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,11 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString& directoryForTests() {
-    static QString directory;
-    return directory;
-}
 
 std::function<void()>& beforeReplace() {
     static std::function<void()> hook;
@@ -301,17 +295,6 @@ QString withoutTrailingBlanks(QString text) {
 }
 
 } // namespace
-
-QString configFilePath() {
-    const QString& forTests = directoryForTests();
-    const QString directory =
-        forTests.isEmpty() ? QCoreApplication::applicationDirPath() : forTests;
-    return directory + QStringLiteral("/cfg.ini");
-}
-
-void setConfigDirectoryForTests(const QString& directory) {
-    directoryForTests() = directory;
-}
 
 void ProfileFile::setBeforeReplaceForTests(std::function<void()> hook) {
     beforeReplace() = std::move(hook);

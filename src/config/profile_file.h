@@ -4,14 +4,6 @@
 #include <QStringList>
 #include <functional>
 
-// cfg.ini beside the program: the full path, built anew for every operation, so that the
-// file is found next to the executable wherever the engineer has put it.
-QString configFilePath();
-
-// Tests keep cfg.ini in a directory of their own; an empty text puts it back beside the
-// executable.
-void setConfigDirectoryForTests(const QString& directory);
-
 // An initialization file on disk, read and written with the four operations of the Windows
 // profile functions the configurations rely on. Constructing one touches nothing on disk;
 // every call opens the file anew, so changes made by hand between calls are seen.

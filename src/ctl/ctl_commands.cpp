@@ -1,6 +1,7 @@
 #include "ctl/ctl_commands.h"
 
 #include "app/app_error.h"
+#include "config/config_location.h"
 #include "config/configurations.h"
 #include "console/number_conversions.h"
 #include "console/row_exchange.h"
@@ -103,20 +104,22 @@ public:
 
 private:
     int ports() {
-        const QList<ListedPort> list = listedPorts();
+        const QList<SerialPortEntry> list = listedPorts();
         if (o.json) {
             QJsonArray array;
-            for (const ListedPort& port : list)
-                array.append(QJsonObject{{"name", port.name},
+            for (const SerialPortEntry& port : list)
+                array.append(QJsonObject{{"name", port.portName},
                                          {"description", port.description},
                                          {"manufacturer", port.manufacturer},
-                                         {"simulated", port.simulated}});
+                                         {"simulated", isSimulatedBoard(port)}});
             printJson(array);
             return ExitCode::kDone;
         }
-        for (const ListedPort& port : list) {
-            QString line = port.name;
-            if (!port.description.isEmpty() || !port.manufacturer.isEmpty()) {
+        for (const SerialPortEntry& port : list) {
+            QString line = port.portName;
+            if (isSimulatedBoard(port)) {
+                line += QStringLiteral("\tsimulated Vantrel board");
+            } else if (!port.description.isEmpty() || !port.manufacturer.isEmpty()) {
                 line += QLatin1Char('\t') + port.description;
                 if (!port.manufacturer.isEmpty())
                     line += QStringLiteral(" (%1)").arg(port.manufacturer);
@@ -454,7 +457,17 @@ private:
 
     // ---- cfg.ini and files ----
 
-    QString cfgPath() const { return o.cfgPath.isEmpty() ? configFilePath() : o.cfgPath; }
+    // The cfg.ini the configurator would use with the same --cfg, made ready as it does at
+    // its start (the user's folder made, an old file taken over).
+    QString cfgPath() {
+        if (m_cfgPath.isEmpty()) {
+            const ConfigPlace place = chooseConfigPlace(configPlaceFacts(o.cfgPath));
+            if (const QString trouble = prepareConfigPlace(place); !trouble.isEmpty())
+                err << "vantrelctl: " << trouble << '\n';
+            m_cfgPath = place.path;
+        }
+        return m_cfgPath;
+    }
 
     RowTexts configurationTexts(const ProfileFile& file, const QString& name) const {
         if (!configurationExists(file, name))
@@ -463,7 +476,7 @@ private:
         return readConfigurationTexts(file, name);
     }
 
-    void checkSaveName() const {
+    void checkSaveName() {
         const QString& name = o.saveName;
         QString bad = lineBreakOrNul(name);
         if (bad.isEmpty() && name.contains(QLatin1Char(']')))
@@ -574,6 +587,7 @@ private:
     const volatile std::sig_atomic_t* m_stop;
     bool m_progress;
     bool m_progressShown = false;
+    QString m_cfgPath;
 };
 
 } // namespace

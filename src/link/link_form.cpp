@@ -31,6 +31,10 @@ void TForm1::Button2Click() {
     PortSettings settings = ComPort1->settings();
     if (Dialogs::current().editPortSettings(settings))
         ComPort1->setSettings(settings);
+    openPort();
+}
+
+void TForm1::openPort() {
     ComPort1->open();
     Button11Click();
     Button2->setEnabled(false);

@@ -5,13 +5,38 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
-QList<ListedPort> listedPorts() {
-    QList<ListedPort> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.append({info.portName(), info.description(), info.manufacturer(), false});
-    std::sort(ports.begin(), ports.end(),
-              [](const ListedPort& a, const ListedPort& b) { return a.name < b.name; });
-    for (const QString& board : runningSimulatedBoards())
-        ports.append({board, QStringLiteral("simulated Vantrel board"), QString(), true});
+namespace {
+
+std::function<QList<SerialPortEntry>()>& systemPortsForTests() {
+    static std::function<QList<SerialPortEntry>()> ports;
     return ports;
+}
+
+QList<SerialPortEntry> systemPorts() {
+    if (systemPortsForTests())
+        return systemPortsForTests()();
+    QList<SerialPortEntry> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.append({info.portName(), info.description(), info.manufacturer()});
+    return ports;
+}
+
+} // namespace
+
+QList<SerialPortEntry> listedPorts() {
+    QList<SerialPortEntry> ports = systemPorts();
+    std::sort(ports.begin(), ports.end(), [](const SerialPortEntry& a, const SerialPortEntry& b) {
+        return a.portName < b.portName;
+    });
+    for (const QString& board : runningSimulatedBoards())
+        ports.append({board, QString(), QString()});
+    return ports;
+}
+
+bool isSimulatedBoard(const SerialPortEntry& entry) {
+    return runningSimulatedBoards().contains(entry.portName);
+}
+
+void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
+    systemPortsForTests() = std::move(ports);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "link/port_settings.h"
+
 #include <QList>
-#include <QString>
+#include <functional>
 
-// A port the settings dialog and the command-line tool offer.
-struct ListedPort {
-    QString name;         // what is opened: "ttyUSB0", or a simulated board's full path
-    QString description;  // the adapter as the system describes it, when it does
-    QString manufacturer; // the adapter's maker, when the system knows it
-    bool simulated = false;
-};
+// The ports the settings dialog and vantrelctl offer: the system's serial ports sorted by
+// name, with their adapters' descriptions, then the simulated boards that are running.
+QList<SerialPortEntry> listedPorts();
 
-// The system's serial ports sorted by name, then the simulated boards that are running.
-QList<ListedPort> listedPorts();
+// Whether an entry is a running simulated board rather than a port of the system.
+bool isSimulatedBoard(const SerialPortEntry& entry);
+
+// Tests stand in for the system's ports, which this machine may not have; nullptr puts the
+// system's own list back.
+void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports);

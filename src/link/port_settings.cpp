@@ -13,6 +13,17 @@ const PortSettings::Flow kNoFlow{};
 
 } // namespace
 
+QString portEntryText(const SerialPortEntry& entry) {
+    QString adapter = entry.description.trimmed();
+    const QString maker = entry.manufacturer.trimmed();
+    // Many adapters name their maker in the description already.
+    if (!maker.isEmpty() && !adapter.contains(maker, Qt::CaseInsensitive))
+        adapter = adapter.isEmpty() ? maker : QStringLiteral("%1 (%2)").arg(adapter, maker);
+    if (adapter.isEmpty())
+        return entry.portName;
+    return entry.portName + QStringLiteral(" — ") + adapter;
+}
+
 QStringList baudRateChoices() {
     QStringList choices{QStringLiteral("Custom")};
     for (int rate : kBaudRates)

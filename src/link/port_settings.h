@@ -33,6 +33,19 @@ struct PortSettings {
     bool operator==(const PortSettings&) const = default;
 };
 
+// A serial port as the system describes it. The description and the maker tell two USB
+// serial adapters apart; either may be empty.
+struct SerialPortEntry {
+    QString portName; // what is opened: "ttyUSB0", or a device path
+    QString description;
+    QString manufacturer;
+    bool operator==(const SerialPortEntry&) const = default;
+};
+
+// The port as the settings dialog lists it: its name, then the adapter as the system knows
+// it, "ttyUSB0 — FT232R USB UART (FTDI)"; the name alone when the system knows nothing.
+QString portEntryText(const SerialPortEntry& entry);
+
 // The choices of the settings dialog, in the order it lists them.
 QStringList baudRateChoices();    // "Custom", "110", ... "256000"
 QStringList dataBitsChoices();    // "5" to "8"

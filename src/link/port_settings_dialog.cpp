@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& choices, int selected) {
     auto* box = new QComboBox(parent);
@@ -18,13 +20,30 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& choice
     box->setCurrentIndex(selected);
     return box;
 }
+
+QString& commandLinePort() {
+    static QString portName;
+    return portName;
+}
+
 } // namespace
 
-QStringList PortSettingsDialog::portChoices() {
-    QStringList names;
-    for (const ListedPort& port : listedPorts())
-        names << port.name;
-    return names;
+QList<SerialPortEntry> PortSettingsDialog::portChoices() {
+    QList<SerialPortEntry> choices = listedPorts();
+    const QString& named = commandLinePort();
+    const bool listed = std::any_of(choices.cbegin(), choices.cend(),
+                                    [&](const SerialPortEntry& e) { return e.portName == named; });
+    if (!named.isEmpty() && !listed)
+        choices.append({named, QString(), QString()});
+    return choices;
+}
+
+void PortSettingsDialog::setCommandLinePort(const QString& portName) {
+    commandLinePort() = portName;
+}
+
+void PortSettingsDialog::setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
+    ::setSystemPortsForTests(std::move(ports));
 }
 
 PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* parent)
@@ -40,8 +59,10 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
     m_port->setObjectName(QStringLiteral("Port"));
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
-    m_port->addItems(portChoices());
-    m_port->setCurrentIndex(m_port->findText(present.portName, Qt::MatchExactly));
+    // Each entry tells the adapter apart; the port name it stands for is what is used.
+    for (const SerialPortEntry& entry : portChoices())
+        m_port->addItem(portEntryText(entry), entry.portName);
+    m_port->setCurrentIndex(m_port->findData(present.portName, Qt::UserRole, Qt::MatchExactly));
     m_port->setMinimumContentsLength(24);
     // A simulated board's path is long: its entry shows whole in the drop-down list.
     int widest = 0;
@@ -77,8 +98,17 @@ PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* par
 
 PortSettings PortSettingsDialog::chosenSettings() const {
     PortSettings chosen = m_present;
-    applyChoices(chosen, m_port->currentText(), m_baudRate->currentIndex(),
-                 m_dataBits->currentIndex(), m_stopBits->currentIndex(), m_parity->currentIndex(),
+    applyChoices(chosen, chosenPortName(), m_baudRate->currentIndex(), m_dataBits->currentIndex(),
+                 m_stopBits->currentIndex(), m_parity->currentIndex(),
                  m_flowControl->currentIndex());
     return chosen;
+}
+
+QString PortSettingsDialog::chosenPortName() const {
+    // A text typed into the field is a port name of its own, even when an entry was
+    // selected before.
+    const int index = m_port->currentIndex();
+    if (index >= 0 && m_port->currentText() == m_port->itemText(index))
+        return m_port->itemData(index).toString();
+    return m_port->currentText();
 }

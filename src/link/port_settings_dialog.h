@@ -3,6 +3,8 @@
 #include "link/port_settings.h"
 
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 class QComboBox;
 
@@ -17,12 +19,22 @@ public:
     PortSettings chosenSettings() const;
 
     // What the "Port" list offers: the system's serial ports sorted by name, then the
-    // simulated boards that are running.
-    static QStringList portChoices();
+    // simulated boards that are running, then the port named on the command line when it
+    // is none of these.
+    static QList<SerialPortEntry> portChoices();
+
+    // The port named with --port, listed and so preselectable in every later dialog even
+    // when the system does not list it (a pseudo-terminal, an adapter it cannot see).
+    static void setCommandLinePort(const QString& portName);
+
+    // Tests supply the system's serial ports; an empty function asks the system again.
+    static void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports);
 
     QComboBox* portBox() const { return m_port; }
 
 private:
+    QString chosenPortName() const;
+
     PortSettings m_present;
     QComboBox* m_port;
     QComboBox* m_baudRate;

@@ -1,9 +1,14 @@
 // The monitor chart "МОНИТОР": frequency in yellow and current in red over the last points.
 
+#include "app/error_display.h"
+#include "app/saved_file.h"
 #include "app/tform1.h"
 #include "app/win_colors.h"
+#include "monitor/chart_csv.h"
 #include "monitor/stairs_line_series.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QValueAxis>
@@ -26,6 +31,42 @@ StairsLineSeries* makeSeries(QChart* chart, const char* name, const QString& tit
     series->setPointLabelsVisible(false);
     chart->addSeries(series);
     return series;
+}
+
+QAction* addMenuEntry(QWidget* widget, const QString& text, std::function<void()> handler) {
+    auto* action = new QAction(text, widget);
+    QObject::connect(action, &QAction::triggered, widget, [handler] { runHandler(handler); });
+    widget->addAction(action);
+    return action;
+}
+
+// The chart as shown, for a report.
+void saveChartImage(QChartView* view) {
+    saveThroughDialog(QStringLiteral("Сохранить изображение"),
+                      recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".png")),
+                      {QStringLiteral("Изображение PNG (*.png)")}, [view](int) {
+                          QByteArray png;
+                          QBuffer buffer(&png);
+                          buffer.open(QIODevice::WriteOnly);
+                          view->grab().save(&buffer, "PNG");
+                          return png;
+                      });
+}
+
+// The points behind the lines, for a spreadsheet: the x of the stairs' corners would only
+// repeat them.
+void exportChartData(const QList<StairsLineSeries*>& series) {
+    saveThroughDialog(
+        QStringLiteral("Экспорт данных"),
+        recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".csv")),
+        {QStringLiteral("Данные CSV (*.csv)")}, [series](int) {
+            QList<ChartSeriesData> data;
+            for (const StairsLineSeries* one : series) {
+                const std::deque<QPointF>& points = one->trace().points();
+                data.append({one->name(), QList<QPointF>(points.begin(), points.end())});
+            }
+            return chartCsv(data);
+        });
 }
 
 } // namespace
@@ -85,4 +126,11 @@ void TForm1::setupChart() {
     Chart1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Chart1->setLineWidth(2);
     Chart1->setBackgroundBrush(WinColor::black);
+
+    Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addMenuEntry(Chart1, QStringLiteral("Сохранить изображение…"),
+                 [this] { saveChartImage(Chart1); });
+    addMenuEntry(Chart1, QStringLiteral("Экспорт данных…"), [this] {
+        exportChartData({Series1, Series2, Series3});
+    });
 }

@@ -3,6 +3,7 @@
 // cannot hold.
 
 #include "app/tform1.h"
+#include "config/config_location.h"
 #include "config/profile_file.h"
 #include "dialog_recorder.h"
 #include "link/cp1251.h"

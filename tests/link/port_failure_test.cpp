@@ -121,7 +121,9 @@ TEST(FindPortHolder, TheLiveProcessOfALockFile) {
     const QString lockFile = writableLockFile(peer.slavePath());
     if (lockFile.isEmpty())
         GTEST_SKIP() << "no lock folder is writable here";
-    ASSERT_FALSE(QFile::exists(lockFile));
+    // A lock left by a program that was killed while it held an earlier terminal of this
+    // number is stale: this terminal is new and nobody holds it.
+    QFile::remove(lockFile);
     Sleeper locker;
     ASSERT_GT(locker.pid(), 0);
     const auto writeLock = [&](const QByteArray& content) {

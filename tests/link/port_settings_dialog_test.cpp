@@ -28,6 +28,21 @@ QStringList items(const QComboBox* box) {
     return texts;
 }
 
+// The port names behind the "Port" list's entries.
+QStringList portNames(const QComboBox* box) {
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemData(i).toString();
+    return names;
+}
+
+// Two adapters and the board's own serial port, as the system might list them, unsorted.
+QList<SerialPortEntry> twoAdapters() {
+    return {{"ttyUSB1", "CP2102 USB to UART Bridge Controller", "Silicon Labs"},
+            {"ttyS0", "", ""},
+            {"ttyUSB0", "FT232R USB UART", "FTDI"}};
+}
+
 // The lists of the dialog, by the label in front of each.
 QMap<QString, QComboBox*> listsByLabel(const PortSettingsDialog& dialog) {
     QMap<QString, QComboBox*> lists;
@@ -123,11 +138,97 @@ private slots:
         PortSettings present;
         present.portName = board.path;
         PortSettingsDialog dialog(present);
-        const QStringList listed = items(dialog.portBox());
+        const QStringList listed = portNames(dialog.portBox());
         QCOMPARE(listed.mid(0, system.size()), system);
         QVERIFY(listed.mid(system.size()).contains(board.path));
         QCOMPARE(dialog.portBox()->currentText(), board.path);
         QCOMPARE(dialog.chosenSettings().portName, board.path);
+    }
+
+    void entryTellsTheAdapterApart_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("manufacturer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << "FT232R USB UART"
+                              << "FTDI"
+                              << "ttyUSB0 — FT232R USB UART (FTDI)";
+        QTest::newRow("nothing known") << ""
+                                       << ""
+                                       << "ttyUSB0";
+        QTest::newRow("description only") << "USB Serial"
+                                          << ""
+                                          << "ttyUSB0 — USB Serial";
+        QTest::newRow("maker only") << ""
+                                    << "QinHeng Electronics"
+                                    << "ttyUSB0 — QinHeng Electronics";
+        QTest::newRow("maker inside the description") << "Silicon Labs CP2102"
+                                                      << "Silicon Labs"
+                                                      << "ttyUSB0 — Silicon Labs CP2102";
+        QTest::newRow("blanks") << "  "
+                                << " "
+                                << "ttyUSB0";
+    }
+    void entryTellsTheAdapterApart() {
+        QFETCH(QString, description);
+        QFETCH(QString, manufacturer);
+        QFETCH(QString, shown);
+        QCOMPARE(portEntryText({"ttyUSB0", description, manufacturer}), shown);
+    }
+
+    // The entries show the adapters; the port name stays what is preselected and used.
+    void adaptersAreToldApart() {
+        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        PortSettings present;
+        present.portName = QStringLiteral("ttyUSB1");
+        PortSettingsDialog dialog(present);
+        PortSettingsDialog::setSystemPortsForTests(nullptr);
+        QComboBox* port = dialog.portBox();
+
+        const QStringList names = portNames(port);
+        QCOMPARE(names.mid(0, 3), (QStringList{"ttyS0", "ttyUSB0", "ttyUSB1"}));
+        QCOMPARE(items(port).mid(0, 3),
+                 (QStringList{"ttyS0", "ttyUSB0 — FT232R USB UART (FTDI)",
+                              "ttyUSB1 — CP2102 USB to UART Bridge Controller (Silicon Labs)"}));
+        QCOMPARE(port->currentIndex(), 2);
+        QCOMPARE(dialog.chosenSettings().portName, QStringLiteral("ttyUSB1"));
+
+        port->setCurrentIndex(1);
+        QCOMPARE(dialog.chosenSettings().portName, QStringLiteral("ttyUSB0"));
+        // Text typed over a chosen entry is a port name of its own.
+        port->setEditText(QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(dialog.chosenSettings().portName, QStringLiteral("/dev/ttyACM0"));
+    }
+
+    // The port named on the command line is listed once, whether the system lists it or not,
+    // and preselected.
+    void commandLinePortIsListed_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("listedTimes");
+        QTest::newRow("unknown to the system") << "/dev/pts/9" << 1;
+        QTest::newRow("listed by the system") << "ttyUSB0" << 1;
+    }
+    void commandLinePortIsListed() {
+        QFETCH(QString, named);
+        QFETCH(int, listedTimes);
+        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        PortSettingsDialog::setCommandLinePort(named);
+        PortSettings present;
+        present.portName = named;
+        PortSettingsDialog dialog(present);
+        PortSettingsDialog::setCommandLinePort(QString());
+        PortSettingsDialog::setSystemPortsForTests(nullptr);
+
+        QCOMPARE(portNames(dialog.portBox()).count(named), listedTimes);
+        QVERIFY(dialog.portBox()->currentIndex() >= 0);
+        QCOMPARE(dialog.chosenSettings().portName, named);
+        // Without the option the list is as before: no entry for it, nothing preselected.
+        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        PortSettings start;
+        start.portName = QStringLiteral("/dev/pts/9");
+        PortSettingsDialog plain(start);
+        PortSettingsDialog::setSystemPortsForTests(nullptr);
+        QVERIFY(!portNames(plain.portBox()).contains(QStringLiteral("/dev/pts/9")));
+        QCOMPARE(plain.portBox()->currentIndex(), -1);
     }
 
     void presentSettingsArePreselected() {

@@ -27,3 +27,10 @@ bool DialogRecorder::editPortSettings(PortSettings& settings) {
         choosePortSettings(settings);
     return true;
 }
+
+std::optional<Dialogs::SaveTarget> DialogRecorder::chooseSaveFile(const QString& title,
+                                                                  const QString& proposedName,
+                                                                  const QStringList& fileTypes) {
+    saveDialogs.append({title, proposedName, fileTypes});
+    return saveTarget;
+}

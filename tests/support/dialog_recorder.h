@@ -8,8 +8,8 @@
 
 // Stands in for every modal box and dialog while it exists: records what would have been
 // shown and returns at once, as if the user had pressed OK (or Cancel, for the port
-// settings dialog when acceptPortDialog is false; Yes to a question unless answerYes is
-// false).
+// settings dialog when acceptPortDialog is false, and for the save-file dialog while
+// saveTarget holds nothing; Yes to a question unless answerYes is false).
 class DialogRecorder : public Dialogs {
 public:
     DialogRecorder() { Dialogs::install(this); }
@@ -18,10 +18,19 @@ public:
     QStringList messages;            // plain message boxes, in order
     QStringList errors;              // error display boxes, in order
     QList<PortSettings> portDialogs; // the settings each port dialog opened with
-    QStringList questions;           // Yes/No questions, in order
+    QStringList questions;         // Yes/No questions, in order
+
+    struct SaveDialog {
+        QString title;
+        QString proposedName;
+        QStringList fileTypes;
+    };
+    QList<SaveDialog> saveDialogs; // every save-file dialog, in order
 
     bool acceptPortDialog = true;
     bool answerYes = true;
+    // What the user chooses in the save-file dialog; nothing for Cancel.
+    std::optional<SaveTarget> saveTarget;
     // What the user changes in the port settings dialog before OK.
     std::function<void(PortSettings&)> choosePortSettings;
     // Runs while a box is open, as the event loop would while a real box waits for OK.
@@ -31,4 +40,6 @@ public:
     void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
     bool editPortSettings(PortSettings& settings) override;
+    std::optional<SaveTarget> chooseSaveFile(const QString& title, const QString& proposedName,
+                                             const QStringList& fileTypes) override;
 };
