@@ -22,8 +22,8 @@
 // The files go into a temporary folder under DIR (the system's temporary folder by default).
 // Exit status 1 when a goal is missed, 2 when an operation gives a wrong result.
 
+#include "base/cp1251.h"
 #include "config/profile_file.h"
-#include "link/cp1251.h"
 
 #include <QCoreApplication>
 #include <QDir>

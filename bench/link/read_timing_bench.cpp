@@ -6,7 +6,7 @@
 //   - the CPU time used while blocked in such a read (goal: under 2 % of the wall time).
 // Prints one table; exits with 1 when a goal is missed.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "link/serial_port_link.h"
 #include "pty_peer.h"
 

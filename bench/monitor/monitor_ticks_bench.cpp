@@ -10,9 +10,9 @@
 // Usage: monitor_ticks_bench [ticks] [running]   (ticks at least 20000; 200000 by default)
 // Exit status 1 when a goal is missed.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "dialog_recorder.h"
+#include "monitor/exchange_log_view.h"
 #include "monitor/stairs_line_series.h"
 #include "scripted_port.h"
 

@@ -1,7 +1,7 @@
 #include "app/error_display.h"
 
-#include "app/app_error.h"
 #include "app/dialogs.h"
+#include "base/app_error.h"
 
 #include <QSet>
 #include <exception>

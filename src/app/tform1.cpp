@@ -2,10 +2,10 @@
 
 #include "app/dialogs.h"
 #include "app/error_display.h"
-#include "app/exchange_log_view.h"
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QFocusEvent>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // created later lie on top of earlier siblings, so panels come before what lies on them.
 
 #include "app/capitals.h"
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "app/win_colors.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QApplication>
 #include <QChartView>

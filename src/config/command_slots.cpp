@@ -1,6 +1,6 @@
 #include "config/command_slots.h"
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 
 namespace {
 

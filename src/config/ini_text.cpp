@@ -1,6 +1,6 @@
 #include "config/ini_text.h"
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 
 #include <QByteArrayView>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "config/profile_file.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "config/ini_text.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "console/command_rows.h"
 
-#include "app/app_error.h"
-#include "console/number_conversions.h"
+#include "base/app_error.h"
+#include "base/number_conversions.h"
 
 #include <QRegularExpression>
 

@@ -5,8 +5,8 @@
 #include "app/capitals.h"
 #include "app/event_hook.h"
 #include "app/tform1.h"
+#include "base/number_conversions.h"
 #include "console/command_rows.h"
-#include "console/number_conversions.h"
 #include "console/row_exchange.h"
 #include "link/exchange_port.h"
 

@@ -1,7 +1,7 @@
 #include "console/row_exchange.h"
 
+#include "base/number_conversions.h"
 #include "console/command_rows.h"
-#include "console/number_conversions.h"
 
 RowReply exchangeRow(ExchangePort& port, const QString& commandText) {
     port.writeText(QStringLiteral("TS") + commandText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 #include "link/port_settings.h"
 
 #include <QByteArray>

@@ -2,11 +2,11 @@
 
 #include "app/dialogs.h"
 #include "app/error_display.h"
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "link/exchange_port.h"
 #include "link/link_operations.h"
 #include "link/packet_collector.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "link/serial_port_link.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "link/port_failure.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // board's PROFIBUS DP address.
 
 #include "app/tform1.h"
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 #include "memory/memory_operations.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "memory/memory_operations.h"
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 
 std::array<StoredCommandReply, kCommandRows>
 readStoredCommands(ExchangePort& port,

@@ -1,6 +1,6 @@
 #include "memory/stored_commands.h"
 
-#include "console/number_conversions.h"
+#include "base/number_conversions.h"
 
 QString storedCommandText(const QString& reply) {
     // 1-based positions, 0 when the marker is missing, as the board's engineers count them.

@@ -1,9 +1,9 @@
 // The live monitor: the two telemetry reads of each tick, the chart point from the
 // read-outs and the chart reset.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
-#include "console/number_conversions.h"
+#include "base/number_conversions.h"
+#include "monitor/exchange_log_view.h"
 #include "monitor/stairs_line_series.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"

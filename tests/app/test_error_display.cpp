@@ -1,9 +1,9 @@
 // Where errors end up: the error display's text, its refusal to stack the same error, the
 // handler guard, the application's last-resort catch, and the start without a display.
 
-#include "app/app_error.h"
 #include "app/application.h"
 #include "app/error_display.h"
+#include "base/app_error.h"
 #include "dialog_recorder.h"
 
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The exchange log: one line per reply, exactly as read, for as long as the program runs;
 // its context menu, and the file it is saved to for support.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
+#include "base/cp1251.h"
 #include "dialog_recorder.h"
-#include "link/cp1251.h"
+#include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
 
 #include <QAction>

@@ -3,14 +3,14 @@
 // the focus and tab order at start.
 
 #include "app/capitals.h"
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "app/win_colors.h"
+#include "base/number_conversions.h"
 #include "console/command_rows.h"
-#include "console/number_conversions.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
+#include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
 
 #include <QChartView>

@@ -3,10 +3,10 @@
 // cannot hold.
 
 #include "app/tform1.h"
+#include "base/cp1251.h"
 #include "config/config_location.h"
 #include "config/profile_file.h"
 #include "dialog_recorder.h"
-#include "link/cp1251.h"
 #include "scripted_port.h"
 
 #include <QCheckBox>

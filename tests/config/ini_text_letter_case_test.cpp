@@ -2,8 +2,8 @@
 // and must find exactly what a comparison of the decoded names without regard to case finds,
 // for every pair of the 256 byte values.
 
+#include "base/cp1251.h"
 #include "config/ini_text.h"
-#include "link/cp1251.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // changes the one value it sets and nothing else the reader can see, and every result is the
 // one the plain rules of the format give.
 
+#include "base/cp1251.h"
 #include "config/ini_text.h"
-#include "link/cp1251.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

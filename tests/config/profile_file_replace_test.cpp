@@ -2,7 +2,7 @@
 // owner and group, a read-only file refused, a symbolic link written through to its target.
 // CI runs these as root; as a normal user the cases that need root to set up are skipped.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "config/profile_file.h"
 
 #include <QDir>

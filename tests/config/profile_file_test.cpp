@@ -1,10 +1,10 @@
 // The cfg.ini reader and writer on small files: what it finds, what it changes, what it
 // leaves alone, and what it does when the file cannot be written.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
+#include "base/cp1251.h"
 #include "config/ini_text.h"
 #include "config/profile_file.h"
-#include "link/cp1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "dialog_recorder.h"
 #include "scripted_port.h"
 
-#include "app/app_error.h"
-#include "app/exchange_log_view.h"
-#include "console/number_conversions.h"
-#include "link/cp1251.h"
+#include "base/app_error.h"
+#include "base/cp1251.h"
+#include "base/number_conversions.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QFocusEvent>
 #include <QTest>

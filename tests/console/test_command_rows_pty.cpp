@@ -5,9 +5,9 @@
 #include "dialog_recorder.h"
 #include "pty_peer.h"
 
-#include "app/exchange_log_view.h"
-#include "console/number_conversions.h"
+#include "base/number_conversions.h"
 #include "link/exchange_port.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QElapsedTimer>
 #include <QTest>

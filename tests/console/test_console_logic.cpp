@@ -2,9 +2,9 @@
 // code, the read-outs in the label number format, and the platform's number conversions
 // with their error texts.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
+#include "base/number_conversions.h"
 #include "console/command_rows.h"
-#include "console/number_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Opening and closing the board's port, the firmware version and the link-check byte,
 // through the window, against the far end of a real pseudo-terminal.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
 #include "link_texts.h"
+#include "monitor/exchange_log_view.h"
 #include "pty_peer.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Plain logic of the board link: the version cut, the packet collector, the port settings
 // and their dialog choices, the Windows-1251 table, the list of running simulated boards.
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/port_settings.h"
 #include "link/simulated_boards.h"

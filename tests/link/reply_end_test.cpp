@@ -3,7 +3,7 @@
 // and when the user stops the program (Ctrl+C). The window uses neither; its timing is
 // covered by serial_port_link_test.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "link/serial_port_link.h"
 #include "pty_peer.h"
 

@@ -1,7 +1,7 @@
 // The real serial port against the far end of a pseudo-terminal: line settings, the
 // exchange operations with their timing, the idle drain, open failures, a vanished device.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "link/serial_port_link.h"
 #include "pty_peer.h"
 

@@ -3,7 +3,7 @@
 // tick does two short blocking reads. The port must stay open however the reads and the
 // drain meet, and still close, once, when the device really goes away.
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 #include "link/serial_port_link.h"
 #include "simulated_board_process.h"
 

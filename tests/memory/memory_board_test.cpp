@@ -1,11 +1,11 @@
 // The board operations of the controller memory end to end: the window on the real serial
 // link, with a board at the far end of a pseudo-terminal.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
+#include "base/cp1251.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "link/cp1251.h"
+#include "monitor/exchange_log_view.h"
 #include "pty_peer.h"
 #include "scripted_port.h"
 

@@ -2,11 +2,11 @@
 // read sizes and what lands in the window.
 
 #include "app/error_display.h"
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
+#include "base/cp1251.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "link/cp1251.h"
+#include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
 
 #include <QLabel>

@@ -2,10 +2,10 @@
 // open) show each reply as it arrives: between their steps the log and the edits that
 // changed are painted, while no input or timer event runs.
 
-#include "app/exchange_log_view.h"
 #include "app/tform1.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
+#include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
 
 #include <QLabel>
@@ -134,7 +134,9 @@ private slots:
                 paintsAtRead = paints.paints.value(form.get());
         };
         // The settings dialog has just closed over the window when the open goes on.
-        dialogs.choosePortSettings = [&](PortSettings&) { paintsBefore = paints.paints.value(form.get()); };
+        dialogs.choosePortSettings = [&](PortSettings&) {
+            paintsBefore = paints.paints.value(form.get());
+        };
         armTimer();
         form->Button2Click();
         QVERIFY2(

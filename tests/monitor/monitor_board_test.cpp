@@ -2,7 +2,7 @@
 // hidden read-outs and the chart follow the frames as the drive runs up.
 
 #include "app/tform1.h"
-#include "console/number_conversions.h"
+#include "base/number_conversions.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "monitor/stairs_line_series.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_error.h"
 #include "app/tform1.h"
-#include "console/number_conversions.h"
+#include "base/app_error.h"
+#include "base/number_conversions.h"
 #include "dialog_recorder.h"
 #include "monitor/stairs_line_series.h"
 #include "scripted_port.h"

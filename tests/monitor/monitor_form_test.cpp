@@ -2,8 +2,8 @@
 
 #include "monitor_fixture.h"
 
-#include "app/exchange_log_view.h"
-#include "link/cp1251.h"
+#include "base/cp1251.h"
+#include "monitor/exchange_log_view.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,6 +1,6 @@
 #include "scripted_port.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 void ScriptedPort::open() {
     if (m_open)

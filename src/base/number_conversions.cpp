@@ -1,6 +1,6 @@
-#include "console/number_conversions.h"
+#include "base/number_conversions.h"
 
-#include "app/app_error.h"
+#include "base/app_error.h"
 
 #include <QLocale>
 #include <cmath>

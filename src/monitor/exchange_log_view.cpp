@@ -1,4 +1,4 @@
-#include "app/exchange_log_view.h"
+#include "monitor/exchange_log_view.h"
 
 #include "app/error_display.h"
 #include "app/saved_file.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/exchange_log_file.h"
+#include "monitor/exchange_log_file.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

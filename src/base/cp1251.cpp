@@ -1,4 +1,4 @@
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 
 #include <array>
 

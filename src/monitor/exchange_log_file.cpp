@@ -1,6 +1,6 @@
-#include "app/exchange_log_file.h"
+#include "monitor/exchange_log_file.h"
 
-#include "link/cp1251.h"
+#include "base/cp1251.h"
 
 #include <QDateTime>
 #include <array>
