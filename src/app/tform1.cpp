@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <array>
 
 TForm1* Form1 = nullptr;
 
@@ -93,10 +92,4 @@ bool TForm1::isFocusEntry(const QWidget* control, const QEvent* focusIn) const {
     if (reason == Qt::PopupFocusReason)
         return false;
     return reason != Qt::ActiveWindowFocusReason || control != m_focusWhenLeft;
-}
-
-QLineEdit* TForm1::commandEdit(int row) const {
-    const std::array<QLineEdit*, 9> edits{Edit1, Edit4,  Edit3,  Edit7, Edit17,
-                                          Edit8, Edit18, Edit19, Edit26};
-    return edits.at(std::size_t(row - 1));
 }

@@ -20,6 +20,17 @@ class ExchangePort;
 class PacketCollector;
 class StairsLineSeries;
 
+// The controls of one command row, left to right.
+struct CommandRow {
+    QLabel* caption;     // the command's name, "ВПЕРЁД------->"
+    QLineEdit* command;  // the command text
+    QLineEdit* reply;    // column " Ок!": the converter's reply code to the last send
+    QLineEdit* err;      // column "Err!"
+    QCheckBox* cycle;    // repeats the row on its timer while ticked
+    QLineEdit* interval; // "T(ms)": the repeat period
+    QPushButton* send;   // "Snd"
+};
+
 // The configurator's one window. Its controls keep the names they have in the board's
 // documentation and the engineers' notes (Button2, Edit19, ...), and its handlers are named
 // control plus event. Each handler is defined in the folder of the subsystem that owns it.
@@ -195,8 +206,11 @@ public:
     void paintProgress(std::initializer_list<QWidget*> changed = {});
     // Appends one line to the exchange log: a reply of the board exactly as read.
     void appendLog(const QByteArray& reply);
-    // The command edit of command row 1 to 9, top to bottom: the order in which the board
-    // numbers its stored commands.
+    // The controls of command row 1 to 9, top to bottom: the order in which the board
+    // numbers its stored commands. One table in tform1_layout.cpp says which control
+    // belongs to which row.
+    CommandRow commandRow(int row) const;
+    // The command edit of command row 1 to 9.
     QLineEdit* commandEdit(int row) const;
     // Whether a focus-in event of a control is an entry into it, as the engineer sees it.
     // The drop-down list's popup gives the focus back, and so does the window when it
@@ -211,7 +225,16 @@ protected:
 private:
     bool m_versionQueryGotNothing = false;
 
+    // The layout, one builder per group of controls (tform1_layout.cpp).
     void buildLayout();
+    void buildPortButtons();
+    void buildLinkStrip();
+    void buildFlashStrip();
+    void buildConfigurationsColumn();
+    void buildCommandTable();
+    void buildCommandRow(int row);
+    void buildMonitorColumn();
+    QRect inTestWindow(const QRect& place) const;
     // Moves the window left and up just as far as it runs off its screen's available area.
     void keepOnScreen();
     void setupChart();            // src/monitor

@@ -18,20 +18,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include <array>
-
 namespace {
 
 // Passed for every key the program reads; the reader turns it into the empty text, so a
 // missing file, section or key empties the edit.
 const QString kMissingKey = QStringLiteral(" ");
-
-QLabel* rowCaption(const TForm1& form, int row) {
-    const std::array<QLabel*, 9> captions{form.StaticText1, form.StaticText2, form.StaticText3,
-                                          form.StaticText4, form.StaticText5, form.StaticText6,
-                                          form.StaticText7, form.StaticText8, form.StaticText9};
-    return captions.at(std::size_t(row - 1));
-}
 
 // Only the selected entry names a configuration; what is typed into the list's own field
 // is not read. An empty entry counts as no selection.
@@ -70,7 +61,7 @@ void writeConfiguration(const TForm1& form, ProfileFile& file, const QString& na
 
 // A row caption without the run of dashes and arrows that points at its edit.
 QString rowName(const TForm1& form, int row) {
-    QString caption = rowCaption(form, row)->text();
+    QString caption = form.commandRow(row).caption->text();
     while (!caption.isEmpty() && QStringLiteral(" -<>").contains(caption.back()))
         caption.chop(1);
     return caption;

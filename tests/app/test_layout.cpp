@@ -713,8 +713,15 @@ private slots:
         const auto inTable = [&](QWidget* w) {
             return QRect(w->mapTo(form, QPoint(0, 0)) - panel5->pos(), w->size());
         };
+        // The window's table of the rows gives the controls of these names, left to right.
+        const CommandRow controls = form->commandRow(row);
+        const QList<QWidget*> inOrder = {controls.caption, controls.command, controls.reply,
+                                         controls.err,     controls.cycle,   controls.interval,
+                                         controls.send};
+        for (qsizetype i = 0; i < inOrder.size(); ++i)
+            QCOMPARE(inOrder[i], control(qPrintable(names[i])));
 
-        auto* captionText = control<QLabel>(qPrintable(names[0]));
+        auto* captionText = controls.caption;
         QCOMPARE(captionText->text(), caption);
         QCOMPARE(captionText->parentWidget(), panel5);
         QCOMPARE(captionText->geometry(), QRect(32, top, 209, row >= 8 ? 30 : 25));
@@ -723,7 +730,7 @@ private slots:
         QCOMPARE(fillColor(captionText), black);
         QVERIFY(captionText->font().bold());
 
-        auto* command = control<QLineEdit>(qPrintable(names[1]));
+        auto* command = controls.command;
         QCOMPARE(command->parentWidget(), row <= 3 ? static_cast<QWidget*>(form) : panel5);
         QCOMPARE(inTable(command), QRect(248, top, 193, 28));
         QCOMPARE(command->text(), QString());
@@ -732,19 +739,19 @@ private slots:
         QCOMPARE(fillColor(command), black);
         QCOMPARE(command->font().pointSize(), 12);
 
-        auto* reply = control<QLineEdit>(qPrintable(names[2]));
+        auto* reply = controls.reply;
         QCOMPARE(reply->parentWidget(), panel5);
         QCOMPARE(reply->geometry(), QRect(464, top, 57, 28));
         QCOMPARE(reply->text(), QStringLiteral("00"));
         QCOMPARE(fontColor(reply), lime);
 
-        auto* err = control<QLineEdit>(qPrintable(names[3]));
+        auto* err = controls.err;
         QCOMPARE(err->parentWidget(), panel5);
         QCOMPARE(err->geometry(), QRect(520, top, 49, 28));
         QCOMPARE(err->text(), QStringLiteral("FF"));
         QCOMPARE(fontColor(err), red);
 
-        auto* cycle = control<QCheckBox>(qPrintable(names[4]));
+        auto* cycle = controls.cycle;
         QCOMPARE(cycle->parentWidget(), panel5);
         QCOMPARE(cycle->geometry(), QRect(576, top, 17, 17));
         QCOMPARE(cycle->text(), QString());
@@ -752,7 +759,7 @@ private slots:
         QCOMPARE(cycle->isVisible(), cycleShown);
 
         // Interval edits of rows 3, 4, 5, 8 and 9 belong to the test window.
-        auto* interval = control<QLineEdit>(qPrintable(names[5]));
+        auto* interval = controls.interval;
         const bool intervalOnPanel6 = row == 3 || row == 4 || row == 5 || row == 8 || row == 9;
         QCOMPARE(interval->parentWidget(), intervalOnPanel6 ? panel6 : panel5);
         QCOMPARE(inTable(interval), QRect(600, top, 49, 17));
@@ -762,7 +769,7 @@ private slots:
         QCOMPARE(fillColor(interval), green);
         QCOMPARE(interval->isVisible(), intervalShown);
 
-        auto* send = control<QPushButton>(qPrintable(names[6]));
+        auto* send = controls.send;
         QCOMPARE(send->text(), QStringLiteral("Snd"));
         QCOMPARE(fontColor(send), red);
         QCOMPARE(send->font().pointSize(), 10);

@@ -4,6 +4,7 @@
 
 #include "app/tform1.h"
 #include "base/cp1251.h"
+#include "command_edits.h"
 #include "config/config_location.h"
 #include "config/profile_file.h"
 #include "dialog_recorder.h"
@@ -29,25 +30,6 @@ QString saveQuestion(const QString& name) {
     return QString::fromUtf8("Заменить конфигурацию «%1» текстами из полей? Она ещё не "
                              "загружалась в поля.")
         .arg(name);
-}
-
-QList<QLineEdit*> commandEdits(const TForm1& form) {
-    return {form.Edit1, form.Edit4,  form.Edit3,  form.Edit7, form.Edit17,
-            form.Edit8, form.Edit18, form.Edit19, form.Edit26};
-}
-
-// The nine command texts, rows 1 to 9 from the top of the screen.
-QStringList commandTexts(const TForm1& form) {
-    QStringList texts;
-    for (const QLineEdit* edit : commandEdits(form))
-        texts << edit->text();
-    return texts;
-}
-
-void setCommandTexts(TForm1& form, const QStringList& texts) {
-    const QList<QLineEdit*> edits = commandEdits(form);
-    for (int i = 0; i < edits.size(); ++i)
-        edits[i]->setText(texts[i]);
 }
 
 // Texts that tell the rows apart: "0r.33.00|" for row r, with a tag.

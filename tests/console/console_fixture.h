@@ -4,6 +4,7 @@
 // the texts the engineer sees.
 
 #include "app/tform1.h"
+#include "console/command_rows.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -59,16 +60,17 @@ inline const std::vector<SendRow>& sendRows() {
 }
 
 inline std::vector<QCheckBox*> cycleBoxes(TForm1& form) {
-    return {form.CheckBox3, form.CheckBox4, form.CheckBox5,  form.CheckBox6, form.CheckBox7,
-            form.CheckBox8, form.CheckBox9, form.CheckBox10, form.CheckBox11};
+    std::vector<QCheckBox*> boxes;
+    for (int row = 1; row <= kCommandRows; ++row)
+        boxes.push_back(form.commandRow(row).cycle);
+    return boxes;
 }
 
 // Every text a row exchange may write: the reply edits and the three read-outs.
 inline QStringList rowOutputs(TForm1& form) {
     QStringList texts;
-    for (QLineEdit* edit : {form.Edit5, form.Edit9, form.Edit10, form.Edit20, form.Edit11,
-                            form.Edit12, form.Edit21, form.Edit22, form.Edit27})
-        texts << edit->text();
+    for (int row = 1; row <= kCommandRows; ++row)
+        texts << form.commandRow(row).reply->text();
     texts << form.Label18->text() << form.Label15->text() << form.Label23->text();
     return texts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tform1.h"
+#include "console/command_rows.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -8,10 +9,13 @@
 // The nine command edits in the board's order of its stored commands: link check, forward,
 // backward, stop, set frequency, read frequency, read current, maximum current, alarm reset.
 inline QList<QLineEdit*> commandEdits(const TForm1& form) {
-    return {form.Edit1, form.Edit4,  form.Edit3,  form.Edit7, form.Edit17,
-            form.Edit8, form.Edit18, form.Edit19, form.Edit26};
+    QList<QLineEdit*> edits;
+    for (int row = 1; row <= kCommandRows; ++row)
+        edits << form.commandEdit(row);
+    return edits;
 }
 
+// The nine command texts, rows 1 to 9 from the top of the screen.
 inline QStringList commandTexts(const TForm1& form) {
     QStringList texts;
     for (const QLineEdit* edit : commandEdits(form))
