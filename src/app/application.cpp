@@ -2,7 +2,6 @@
 
 #include "app/error_display.h"
 
-#include <QFont>
 #include <QStyleFactory>
 
 #include <cstring>
@@ -13,7 +12,6 @@
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vantrel-configurator"));
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    setFont(QFont(QStringLiteral("Liberation Sans"), 8));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

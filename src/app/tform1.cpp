@@ -1,7 +1,6 @@
 #include "app/tform1.h"
 
 #include "app/dialogs.h"
-#include "app/error_display.h"
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
@@ -50,10 +49,6 @@ TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
-}
-
-void TForm1::runGuarded(const std::function<void()>& handler) {
-    runHandler(handler);
 }
 
 void TForm1::showNotConnectedWarning() {

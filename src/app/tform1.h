@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/error_display.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <initializer_list>
 
 class QCheckBox;
@@ -250,9 +251,8 @@ private:
     // Connects a signal to a handler through the error display.
     template <typename Sender, typename Signal>
     void bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { runGuarded([&] { (this->*handler)(); }); });
+        connect(sender, signal, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
     }
-    static void runGuarded(const std::function<void()>& handler);
 
     // The control that had the focus when the window last stopped being active.
     QPointer<QWidget> m_focusWhenLeft;

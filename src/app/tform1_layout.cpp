@@ -12,6 +12,7 @@
 #include "console/command_rows.h"
 #include "monitor/exchange_log_view.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,7 +114,10 @@ void TForm1::buildLayout() {
     move(242, 108);
     keepOnScreen();
     setBackground(this, black);
-    setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    // The board tool's font, for the window and for every box and dialog it opens: set on
+    // the application, here where the window is built, so that the window looks the same
+    // wherever it is built (the program, the tests).
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
 
     buildPortButtons();
     buildLinkStrip();

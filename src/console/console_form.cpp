@@ -108,7 +108,7 @@ void TForm1::wireConsole() {
                 break;
             }
             if (handler)
-                runGuarded([&] { (this->*handler)(); });
+                runHandler([&] { (this->*handler)(); });
         });
     }
 }

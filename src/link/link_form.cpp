@@ -19,11 +19,11 @@ void TForm1::wireLink() {
     bind(Button4, &QPushButton::clicked, &TForm1::Button4Click);
     connect(ComPort1, &ExchangePort::unreadInput, ComDataPacket1, &PacketCollector::append);
     connect(ComDataPacket1, &PacketCollector::packet, this, [this](const QByteArray& packet) {
-        runGuarded([&] { ComDataPacket1Packet(packet); });
+        runHandler([&] { ComDataPacket1Packet(packet); });
     });
     // A vanished adapter closes the port the way the close button does, and says so once.
     connect(ComPort1, &ExchangePort::deviceLost, this,
-            [this] { runGuarded([this] { Button1Click(); }); });
+            [this] { runHandler([this] { Button1Click(); }); });
     connect(ComPort1, &ExchangePort::errorWhileIdle, this, &showErrorDisplay);
 }
 
