@@ -1,7 +1,7 @@
 // How a read of the board's port ends besides its count and its time-out, over a real
 // pseudo-terminal: once the board has gone quiet after its reply (vantrelctl's reply gap),
 // and when the user stops the program (Ctrl+C). The window uses neither; its timing is
-// covered by serial_port_link_test.
+// covered by link_serial_port_link_test.
 
 #include "base/app_error.h"
 #include "link/serial_port_link.h"

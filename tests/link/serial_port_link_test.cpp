@@ -375,7 +375,7 @@ private slots:
         QTest::newRow("port in use")
             << QStringLiteral("busy")
             << QStringLiteral("Unable to open com port (win error code: 16)\n"
-                              "Порт %1 уже открыт программой serial_port_link_test (pid %2).");
+                              "Порт %1 уже открыт программой link_serial_port_link_test (pid %2).");
     }
 
     void openFailures() {
@@ -439,7 +439,7 @@ private slots:
         ::close(release[1]);
         ::waitpid(child, nullptr, 0);
         QCOMPARE(message, QStringLiteral("Unable to open com port (win error code: 16)\n"
-                                         "Порт %1 уже открыт программой serial_port_link_test "
+                                         "Порт %1 уже открыт программой link_serial_port_link_test "
                                          "(pid %2).")
                               .arg(peer->slavePath())
                               .arg(child));

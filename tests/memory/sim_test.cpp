@@ -50,4 +50,4 @@ private slots:
 };
 
 QTEST_MAIN(MemorySimTest)
-#include "memory_sim_test.moc"
+#include "sim_test.moc"

@@ -122,4 +122,4 @@ private slots:
 };
 
 QTEST_MAIN(FocusFrameTest)
-#include "test_focus_frame.moc"
+#include "focus_frame_test.moc"

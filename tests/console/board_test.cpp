@@ -251,4 +251,4 @@ void CommandRowsLineTest::refusedPeriodKeepsTheOldOneUntilTheEditIsValid() {
 }
 
 QTEST_MAIN(CommandRowsLineTest)
-#include "test_command_rows_pty.moc"
+#include "board_test.moc"

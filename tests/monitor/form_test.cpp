@@ -354,4 +354,4 @@ void MonitorFormTest::chartLook() {
 }
 
 QTEST_MAIN(MonitorFormTest)
-#include "monitor_form_test.moc"
+#include "form_test.moc"

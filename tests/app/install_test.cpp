@@ -170,4 +170,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InstallTest)
-#include "test_install.moc"
+#include "install_test.moc"

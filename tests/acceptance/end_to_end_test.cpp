@@ -426,4 +426,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AcceptanceTest)
-#include "acceptance_test.moc"
+#include "end_to_end_test.moc"

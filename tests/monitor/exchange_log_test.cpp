@@ -296,4 +296,4 @@ int main(int argc, char** argv) {
     ExchangeLogTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "test_exchange_log.moc"
+#include "exchange_log_test.moc"

@@ -400,4 +400,4 @@ private slots:
 };
 
 QTEST_MAIN(LinkFormTest)
-#include "link_form_test.moc"
+#include "form_test.moc"

@@ -128,4 +128,4 @@ int main(int argc, char** argv) {
     ErrorDisplayTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "test_error_display.moc"
+#include "error_display_test.moc"

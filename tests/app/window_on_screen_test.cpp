@@ -64,4 +64,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowOnScreenTest)
-#include "test_window_on_screen.moc"
+#include "window_on_screen_test.moc"

@@ -586,4 +586,4 @@ private slots:
 };
 
 QTEST_MAIN(ConfigWindowTest)
-#include "config_window_test.moc"
+#include "form_test.moc"

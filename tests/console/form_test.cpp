@@ -444,4 +444,4 @@ void CommandRowsTest::capitalsWriteBackOnlyAChangedText() {
 }
 
 QTEST_MAIN(CommandRowsTest)
-#include "test_command_rows.moc"
+#include "form_test.moc"

@@ -530,4 +530,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(CtlProcessTest)
-#include "ctl_process_test.moc"
+#include "process_test.moc"

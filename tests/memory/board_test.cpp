@@ -264,4 +264,4 @@ void MemoryBoardTest::operationsAtAClosedPortOnlyWarn() {
 }
 
 QTEST_MAIN(MemoryBoardTest)
-#include "memory_board_test.moc"
+#include "board_test.moc"

@@ -216,4 +216,4 @@ void MemoryFormTest::addressShowsAtMostThreeCharactersAsRead() {
 }
 
 QTEST_MAIN(MemoryFormTest)
-#include "memory_form_test.moc"
+#include "form_test.moc"

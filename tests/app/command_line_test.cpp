@@ -268,4 +268,4 @@ private slots:
 };
 
 QTEST_MAIN(CommandLineTest)
-#include "test_command_line.moc"
+#include "command_line_test.moc"

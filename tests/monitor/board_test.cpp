@@ -70,4 +70,4 @@ private slots:
 };
 
 QTEST_MAIN(MonitorBoardTest)
-#include "monitor_board_test.moc"
+#include "board_test.moc"
