@@ -7,7 +7,9 @@
 // Prints one table; exits with 1 when a goal is missed.
 
 #include "base/app_error.h"
+#include "cpu_time.h"
 #include "link/serial_port_link.h"
+#include "port_name.h"
 #include "pty_peer.h"
 
 #include <QCoreApplication>
@@ -24,12 +26,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-double cpuSeconds(clockid_t clock) {
-    timespec ts{};
-    ::clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -120,9 +116,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     PtyPeer peer;
     SerialPortLink link;
-    PortSettings settings;
-    settings.portName = peer.slavePath();
-    link.setSettings(settings);
+    setPortName(link, peer.slavePath());
     try {
         link.open();
     } catch (const AppError& error) {

@@ -15,6 +15,7 @@
 #include "monitor/exchange_log_view.h"
 #include "monitor/stairs_line_series.h"
 #include "scripted_port.h"
+#include "window_timers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,8 +99,7 @@ int main(int argc, char** argv) {
     DialogRecorder dialogs;
     auto* port = new ScriptedPort;
     TForm1 form(port);
-    for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-        timer->stop();
+    stopTimers(form);
     form.show();
     QCoreApplication::processEvents();
 

@@ -11,6 +11,8 @@
 // really holds (cfg.ini written from the edits, the edits' texts) and reads again where an
 // engineer would, instead of taking the board's commands for granted.
 
+#include "file_bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -118,15 +120,13 @@ class AcceptanceTest : public QObject {
     }
 
     QByteArray received() const {
-        QFile trace(dir.filePath(QStringLiteral("received")));
-        return trace.open(QIODevice::ReadOnly) ? trace.readAll() : QByteArray();
+        return fileBytes(dir.filePath(QStringLiteral("received")), QByteArray());
     }
     bool receivedEndsWith(const QByteArray& bytes, int timeoutMs = 10000) {
         return waitUntil([&] { return received().endsWith(bytes); }, timeoutMs);
     }
     QByteArray cfgIni() const {
-        QFile file(dir.filePath(QStringLiteral("cfg.ini")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return fileBytes(dir.filePath(QStringLiteral("cfg.ini")), QByteArray());
     }
 
     void click(QPoint at) {

@@ -9,6 +9,8 @@
 #include "link/exchange_port.h"
 #include "link/port_settings_dialog.h"
 #include "pty_peer.h"
+#include "window_texts.h"
+#include "window_timers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,12 +26,6 @@
 Q_DECLARE_METATYPE(ConfiguratorOptions::Action)
 
 namespace {
-
-// A version reply filled up to the 256 characters the query asks for, so that its read
-// returns at once instead of waiting out its 2.57 s.
-QByteArray fullReply(const QByteArray& start) {
-    return start + QByteArray(256 - start.size(), 'x');
-}
 
 struct Finished {
     int exitCode = -1;
@@ -201,12 +197,11 @@ private slots:
     void portOpenedAtStart() {
         PtyPeer peer;
         peer.setResponder([](const QByteArray& request) {
-            return request == "TC" ? fullReply("Vantrel SIM v1.0|") : QByteArray();
+            return request == "TC" ? fullVersionReply("Vantrel SIM v1.0|") : QByteArray();
         });
         DialogRecorder dialogs;
         TForm1 form;
-        for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-            timer->stop();
+        stopTimers(form);
 
         openPortAtStart(form, peer.slavePath());
         QVERIFY(form.ComPort1->connected());
@@ -231,8 +226,7 @@ private slots:
     void portThatFailsAtStartGoesToTheErrorDisplay() {
         DialogRecorder dialogs;
         TForm1 form;
-        for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-            timer->stop();
+        stopTimers(form);
         const QString caption = form.StaticText14->text();
 
         openPortAtStart(form, dir->filePath(QStringLiteral("ttyUSB9")));
@@ -249,7 +243,7 @@ private slots:
     // query at start.
     void programOpensThePortItIsGiven() {
         PtyPeer peer;
-        peer.setResponder([](const QByteArray&) { return fullReply("Vantrel SIM v1.0|"); });
+        peer.setResponder([](const QByteArray&) { return fullVersionReply("Vantrel SIM v1.0|"); });
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 #include "dialog_recorder.h"
 #include "scripted_port.h"
+#include "window_timers.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -49,8 +50,7 @@ private slots:
     void init() {
         form = new TForm1(new ScriptedPort);
         // Nothing but the focus changes what the window shows.
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
+        stopTimers(*form);
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));

@@ -1,7 +1,9 @@
 // `cmake --install` into a temporary prefix: the files a user gets, and the installed
 // configurator starting and finding its cfg.ini by the rule, offscreen, on a pseudo-terminal.
 
+#include "file_bytes.h"
 #include "pty_peer.h"
+#include "window_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,23 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A version reply filled up to the 256 characters the query asks for.
-QByteArray fullReply(const QByteArray& start) {
-    return start + QByteArray(256 - start.size(), 'x');
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The files opened in some folders, by their paths, as the kernel reports them.
 class OpenedFiles {
@@ -81,7 +66,7 @@ class InstallTest : public QObject {
     // board on the pseudo-terminal for its version, and ends it.
     void startInstalled(const QStringList& arguments) {
         PtyPeer peer;
-        peer.setResponder([](const QByteArray&) { return fullReply("Vantrel SIM v1.0|"); });
+        peer.setResponder([](const QByteArray&) { return fullVersionReply("Vantrel SIM v1.0|"); });
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -127,7 +112,7 @@ private slots:
             if (file.startsWith(QLatin1String("bin/")))
                 QVERIFY2(installed.isExecutable(), qPrintable(file));
         }
-        const QByteArray entry = contents(
+        const QByteArray entry = fileBytes(
             prefix.filePath(QStringLiteral("share/applications/vantrel-configurator.desktop")));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
         QVERIFY(entry.contains("\nExec=vantrel-configurator\n"));
@@ -138,8 +123,8 @@ private slots:
     // does not look at the user's.
     void findsCfgIniBesideItself() {
         QVERIFY(QDir().mkpath(userFolder));
-        QVERIFY(write(bin + QStringLiteral("/cfg.ini"), kSiteConfigurations));
-        QVERIFY(write(userFolder + QStringLiteral("/cfg.ini"), kUserConfigurations));
+        QVERIFY(writeFileBytes(bin + QStringLiteral("/cfg.ini"), kSiteConfigurations));
+        QVERIFY(writeFileBytes(userFolder + QStringLiteral("/cfg.ini"), kUserConfigurations));
         OpenedFiles opened({bin, userFolder});
         startInstalled({});
         const QSet<QString> taken = opened.taken();
@@ -153,16 +138,16 @@ private slots:
     void runCommandTakesTheOldFileOver() {
         const QString user = userFolder + QStringLiteral("/cfg.ini");
         QVERIFY(QDir(userFolder).removeRecursively());
-        QVERIFY(write(bin + QStringLiteral("/cfg.ini"), kSiteConfigurations));
+        QVERIFY(writeFileBytes(bin + QStringLiteral("/cfg.ini"), kSiteConfigurations));
 
         startInstalled({"--cfg", user});
-        QCOMPARE(contents(user), kSiteConfigurations);
-        QCOMPARE(contents(bin + QStringLiteral("/cfg.ini")), kSiteConfigurations);
+        QCOMPARE(fileBytes(user), kSiteConfigurations);
+        QCOMPARE(fileBytes(bin + QStringLiteral("/cfg.ini")), kSiteConfigurations);
 
-        QVERIFY(write(user, kUserConfigurations));
+        QVERIFY(writeFileBytes(user, kUserConfigurations));
         OpenedFiles opened({bin, userFolder});
         startInstalled({"--cfg", user});
-        QCOMPARE(contents(user), kUserConfigurations);
+        QCOMPARE(fileBytes(user), kUserConfigurations);
         const QSet<QString> taken = opened.taken();
         QVERIFY(taken.contains(user));
         QVERIFY(!taken.contains(bin + QStringLiteral("/cfg.ini")));

@@ -8,7 +8,10 @@
 #include "config/config_location.h"
 #include "config/profile_file.h"
 #include "dialog_recorder.h"
+#include "file_bytes.h"
 #include "scripted_port.h"
+#include "widget_texts.h"
+#include "window_timers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,13 +43,6 @@ QStringList rowTexts(const QString& tag) {
     return texts;
 }
 
-QStringList entries(const QComboBox* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->itemText(i);
-    return names;
-}
-
 // A section as the program writes it: keys in slot order, the read-frequency row (6) under
 // CMD_5 and the set-frequency row (5) under CMD_6.
 QByteArray sectionBytes(const QString& name, const QStringList& rows) {
@@ -68,23 +64,13 @@ class ConfigWindowTest : public QObject {
 
     QString cfgPath() const { return m_dir->filePath(QStringLiteral("cfg.ini")); }
 
-    void putFile(const QByteArray& bytes) const {
-        QFile file(cfgPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
+    void putFile(const QByteArray& bytes) const { QVERIFY(writeFileBytes(cfgPath(), bytes)); }
 
-    QByteArray fileBytes() const {
-        QFile file(cfgPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return "<no file>";
-        return file.readAll();
-    }
+    QByteArray fileBytes() const { return ::fileBytes(cfgPath()); }
 
     std::unique_ptr<TForm1> makeForm() const {
         auto form = std::make_unique<TForm1>(new ScriptedPort);
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
+        stopTimers(*form);
         return form;
     }
 
@@ -129,7 +115,7 @@ private slots:
 
         form->Edit2->setText(QStringLiteral("N"));
         form->Button5Click();
-        QCOMPARE(entries(form->ComboBox1), QStringList{"N"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{"N"});
         QCOMPARE(form->ComboBox1->currentIndex(), -1);
         QCOMPARE(form->ComboBox1->currentText(), QString());
         QCOMPARE(fileBytes(), sectionBytes("N", rowTexts("N")));
@@ -139,7 +125,7 @@ private slots:
         // Nothing is selected, so entering the list lists the file again.
         setCommandTexts(*form, rowTexts("typed"));
         form->ComboBox1Enter();
-        QCOMPARE(entries(form->ComboBox1), (QStringList{"N", "N"}));
+        QCOMPARE(listEntries(form->ComboBox1), (QStringList{"N", "N"}));
         QCOMPARE(form->ComboBox1->currentIndex(), -1);
         QCOMPARE(commandTexts(*form), rowTexts("typed"));
 
@@ -153,7 +139,7 @@ private slots:
     void twoSectionsAtStartFirstSelectedNothingLoaded() {
         putFile(sectionBytes("A", rowTexts("A")) + sectionBytes("B", rowTexts("B")));
         auto form = makeForm();
-        QCOMPARE(entries(form->ComboBox1), (QStringList{"A", "B"}));
+        QCOMPARE(listEntries(form->ComboBox1), (QStringList{"A", "B"}));
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
         QCOMPARE(commandTexts(*form), QStringList(9, QString()));
 
@@ -162,7 +148,7 @@ private slots:
         QCOMPARE(commandTexts(*form), QStringList(9, QString()));
         form->ComboBox1->setFocus(Qt::TabFocusReason);
         QCOMPARE(commandTexts(*form), rowTexts("A"));
-        QCOMPARE(entries(form->ComboBox1), (QStringList{"A", "B"}));
+        QCOMPARE(listEntries(form->ComboBox1), (QStringList{"A", "B"}));
     }
 
     void sectionWithoutKeysEmptiesTheEdits() {
@@ -199,7 +185,7 @@ private slots:
         setCommandTexts(*form, rowTexts("new"));
         form->Edit2->setText(QStringLiteral("A"));
         form->Button5Click();
-        QCOMPARE(entries(form->ComboBox1), QStringList{"A"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{"A"});
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
         QCOMPARE(fileBytes(), sectionBytes("A", rowTexts("new")));
     }
@@ -233,7 +219,7 @@ private slots:
         setCommandTexts(*form, rowTexts("new"));
         form->Edit2->setText(newName);
         form->Button5Click();
-        QCOMPARE(entries(form->ComboBox1), listAfter);
+        QCOMPARE(listEntries(form->ComboBox1), listAfter);
         QCOMPARE(form->ComboBox1->currentIndex(), 0); // the new entry is not selected
         QCOMPARE(commandTexts(*form), rowTexts("new"));
         QCOMPARE(fileBytes(), fileAfter);
@@ -253,7 +239,7 @@ private slots:
         QVERIFY(fileBytes().startsWith('[' + toCp1251(cyrillic) + "]\r\n"));
         auto form = makeForm();
         // The section with the empty name stays in the file but is no configuration to pick.
-        QCOMPARE(entries(form->ComboBox1), (QStringList{cyrillic, "Last"}));
+        QCOMPARE(listEntries(form->ComboBox1), (QStringList{cyrillic, "Last"}));
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
     }
 
@@ -338,13 +324,13 @@ private slots:
         showForm(*form);
         QComboBox* list = form->ComboBox1;
         list->setFocus(Qt::TabFocusReason);
-        QCOMPARE(entries(list), (QStringList{"A", "B"}));
+        QCOMPARE(listEntries(list), (QStringList{"A", "B"}));
         QCOMPARE(list->currentIndex(), -1);
 
         // Key down runs first, while nothing is selected yet: it lists the file once more.
         // Then the key selects the first entry, which loads it.
         QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(entries(list), (QStringList{"A", "B", "A", "B"}));
+        QCOMPARE(listEntries(list), (QStringList{"A", "B", "A", "B"}));
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(commandTexts(*form), rowTexts("A"));
 
@@ -356,7 +342,7 @@ private slots:
         form->Edit1->setText(QStringLiteral("typed"));
         QTest::keyClick(list, Qt::Key_Shift);
         QCOMPARE(commandTexts(*form), rowTexts("B"));
-        QCOMPARE(entries(list).size(), 4);
+        QCOMPARE(listEntries(list).size(), 4);
     }
 
     // A click into a window that is not active: the press only marks the control for the
@@ -511,7 +497,7 @@ private slots:
                  qPrintable(message));
         QCOMPARE(m_dialogs->errors, QStringList());
         QCOMPARE(fileBytes(), before);
-        QCOMPARE(entries(form->ComboBox1), QStringList{"A"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{"A"});
         QCOMPARE(form->Edit2->text(), name);
     }
 
@@ -535,7 +521,7 @@ private slots:
                      qPrintable(message));
         }
         QCOMPARE(fileBytes(), before);
-        QCOMPARE(entries(form->ComboBox1), QStringList{"A"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{"A"});
         QCOMPARE(commandTexts(*form), texts);
         QCOMPARE(form->SavedMaxCurrentCommand, QStringLiteral("kept"));
 
@@ -555,7 +541,7 @@ private slots:
         const QByteArray before = QByteArray("[A\0B]\r\nCMD_1=x\r\n", 16);
         putFile(before);
         auto form = makeForm();
-        QCOMPARE(entries(form->ComboBox1), QStringList{QString("A") + QChar(0) + "B"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{QString("A") + QChar(0) + "B"});
         setCommandTexts(*form, rowTexts("new"));
         form->Button35->click();
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -574,7 +560,7 @@ private slots:
         const QString expected = QStringLiteral("Unable to write to %1.").arg(cfgPath());
         QCOMPARE(m_dialogs->errors, QStringList{expected});
         // The new name was added before the write failed, and stays.
-        QCOMPARE(entries(form->ComboBox1), QStringList{"N"});
+        QCOMPARE(listEntries(form->ComboBox1), QStringList{"N"});
 
         form->ComboBox1->setCurrentIndex(0);
         form->SavedMaxCurrentCommand = QStringLiteral("kept");

@@ -3,6 +3,7 @@
 // the real home folder: the rule gets its facts as inputs, the rest runs in temporary folders.
 
 #include "config/config_location.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,18 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {kUser, true, {}}}),
     [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray kOldConfigurations = "[SITE_7]\r\nCMD_1=01.03.00.00.00.01.|\r\n";
 
 class ConfigPlacePreparation : public testing::Test {
@@ -143,7 +132,7 @@ protected:
         build = dir.filePath(QStringLiteral("build"));
         user = dir.filePath(QStringLiteral("xdg/vantrel/cfg.ini"));
         ASSERT_TRUE(QDir().mkpath(build));
-        ASSERT_TRUE(write(build + QStringLiteral("/cfg.ini"), kOldConfigurations));
+        ASSERT_TRUE(writeFileBytes(build + QStringLiteral("/cfg.ini"), kOldConfigurations));
     }
 
     QTemporaryDir dir;
@@ -154,8 +143,8 @@ protected:
 TEST_F(ConfigPlacePreparation, TakeOverCopiesAndLeavesTheOldFile) {
     const QString trouble = prepareConfigPlace({user, true, build + QStringLiteral("/cfg.ini")});
     EXPECT_EQ(trouble, QString());
-    EXPECT_EQ(contents(user), kOldConfigurations);
-    EXPECT_EQ(contents(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
+    EXPECT_EQ(fileBytes(user), kOldConfigurations);
+    EXPECT_EQ(fileBytes(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
 }
 
 // The user's file came into being after the rule looked (a second program started at the
@@ -163,10 +152,10 @@ TEST_F(ConfigPlacePreparation, TakeOverCopiesAndLeavesTheOldFile) {
 TEST_F(ConfigPlacePreparation, NeverOverwritesTheUserFile) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(user).absolutePath()));
     const QByteArray mine = "[MINE]\r\nCMD_1=01.06.00.01.00.01.|\r\n";
-    ASSERT_TRUE(write(user, mine));
+    ASSERT_TRUE(writeFileBytes(user, mine));
     EXPECT_EQ(prepareConfigPlace({user, true, build + QStringLiteral("/cfg.ini")}), QString());
-    EXPECT_EQ(contents(user), mine);
-    EXPECT_EQ(contents(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
+    EXPECT_EQ(fileBytes(user), mine);
+    EXPECT_EQ(fileBytes(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
 }
 
 TEST_F(ConfigPlacePreparation, MakesTheUserFolderWithoutAFile) {
@@ -184,12 +173,12 @@ TEST_F(ConfigPlacePreparation, LeavesOtherFoldersAlone) {
 
 TEST_F(ConfigPlacePreparation, FolderThatCannotBeMadeIsReported) {
     // A file stands where the folder "xdg" should be.
-    ASSERT_TRUE(write(dir.filePath(QStringLiteral("xdg")), "not a folder"));
+    ASSERT_TRUE(writeFileBytes(dir.filePath(QStringLiteral("xdg")), "not a folder"));
     const QString trouble = prepareConfigPlace({user, true, build + QStringLiteral("/cfg.ini")});
     EXPECT_TRUE(trouble.contains(QStringLiteral("cannot make the folder")))
         << trouble.toStdString();
-    EXPECT_EQ(contents(dir.filePath(QStringLiteral("xdg"))), QByteArray("not a folder"));
-    EXPECT_EQ(contents(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("xdg"))), QByteArray("not a folder"));
+    EXPECT_EQ(fileBytes(build + QStringLiteral("/cfg.ini")), kOldConfigurations);
 }
 
 // The facts of the running test program, with the user's folder moved into a temporary one.
@@ -199,7 +188,8 @@ TEST(ConfigPlaceFactsOfThisMachine, ReadTheEnvironment) {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
     ASSERT_TRUE(QDir().mkpath(xdg.filePath(QStringLiteral("vantrel"))));
-    ASSERT_TRUE(write(xdg.filePath(QStringLiteral("vantrel/cfg.ini")), kOldConfigurations));
+    ASSERT_TRUE(
+        writeFileBytes(xdg.filePath(QStringLiteral("vantrel/cfg.ini")), kOldConfigurations));
 
     const ConfigPlaceFacts facts = configPlaceFacts(QStringLiteral("relative.ini"));
     EXPECT_EQ(facts.option, QDir::current().absoluteFilePath(QStringLiteral("relative.ini")));

@@ -4,6 +4,8 @@
 
 #include "base/app_error.h"
 #include "config/profile_file.h"
+#include "error_of.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,19 +55,15 @@ protected:
         if (::stat(name.constData(), &status) != 0)
             return "<no file>";
         ::chmod(name.constData(), 0600);
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>";
+        const QByteArray bytes = fileBytes(path);
         ::chmod(name.constData(), status.st_mode & 07777);
         return bytes.toStdString();
     }
 
     static std::string writeRefusal(const QString& path) {
-        try {
-            ProfileFile(path).writeString("A", "CMD_2", "new");
-        } catch (const AppError& error) {
-            return error.message().toStdString();
-        }
-        return "<written>";
+        return raisedMessage([&] { ProfileFile(path).writeString("A", "CMD_2", "new"); })
+            .value_or(QStringLiteral("<written>"))
+            .toStdString();
     }
 
     static std::string refusalOf(const QString& path) {

@@ -5,6 +5,8 @@
 #include "base/cp1251.h"
 #include "config/ini_text.h"
 #include "config/profile_file.h"
+#include "error_of.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,17 +42,8 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("cfg.ini")); }
 
-    void put(const QByteArray& bytes) const {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-    QByteArray contents() const {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return "<no file>";
-        return file.readAll();
-    }
+    void put(const QByteArray& bytes) const { ASSERT_TRUE(writeFileBytes(path(), bytes)); }
+    QByteArray contents() const { return fileBytes(path()); }
 };
 
 // ---- Reading ----
@@ -258,12 +251,8 @@ TEST_F(ProfileFileTest, UnwritablePlacesRaiseTheWindowsMessage) {
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
         ProfileFile file(place.path);
-        try {
-            file.writeString("A", "CMD_1", "x");
-            ADD_FAILURE() << "no error";
-        } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), "Unable to write to " + place.path);
-        }
+        EXPECT_EQ(raisedMessage([&] { file.writeString("A", "CMD_1", "x"); }),
+                  "Unable to write to " + place.path);
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("cfg.ini")).isDir());
     EXPECT_EQ(QFileInfo(dir.filePath("plain")).size(), 0);

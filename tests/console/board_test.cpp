@@ -3,6 +3,7 @@
 
 #include "console_fixture.h"
 #include "dialog_recorder.h"
+#include "port_name.h"
 #include "pty_peer.h"
 
 #include "base/number_conversions.h"
@@ -28,9 +29,7 @@ struct LineBench {
         peer.setResponder([this](const QByteArray& request) {
             return request.startsWith("TS") ? answer : QByteArray();
         });
-        PortSettings settings = form.ComPort1->settings();
-        settings.portName = peer.slavePath();
-        form.ComPort1->setSettings(settings);
+        setPortName(*form.ComPort1, peer.slavePath());
         if (open)
             form.ComPort1->open();
         form.show();
@@ -152,7 +151,7 @@ void CommandRowsLineTest::closedPortUnticksTheRowsBoxAndWarnsOnce() {
 
     QTest::mouseClick(form.*r.button, Qt::LeftButton);
 
-    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnected});
+    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnectedWarning});
     QVERIFY(bench.dialogs.errors.isEmpty());
     for (QCheckBox* box : cycleBoxes(form))
         QCOMPARE(box->isChecked(), box != form.*r.cycleBox);
@@ -183,7 +182,7 @@ void CommandRowsLineTest::closedPortCycleWarnsOnlyOnce() {
     form.Timer4->start(50);
     QTest::qWait(600);
     form.Timer4->stop();
-    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnected});
+    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnectedWarning});
     QVERIFY(!form.CheckBox9->isChecked());
     QVERIFY(form.CheckBox8->isChecked()); // its timer has not ticked
 
@@ -195,7 +194,7 @@ void CommandRowsLineTest::closedPortCycleWarnsOnlyOnce() {
     QTest::mouseClick(form.BitBtn7, Qt::LeftButton);
     QTest::qWait(200);
     form.Timer2->stop();
-    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnected});
+    QCOMPARE(bench.dialogs.messages, QStringList{kNotConnectedWarning});
     QVERIFY(!form.CheckBox3->isChecked());
     QVERIFY(form.CheckBox8->isChecked() && form.CheckBox9->isChecked());
     QVERIFY(bench.peer.received().isEmpty());

@@ -5,6 +5,8 @@
 
 #include "app/tform1.h"
 #include "console/command_rows.h"
+#include "window_texts.h"
+#include "window_timers.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,10 +16,6 @@
 #include <QTimer>
 
 #include <vector>
-
-// The box every board operation shows instead of its work while the port is closed.
-inline const QString kNotConnected =
-    QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт");
 
 // A reply of the board padded to the 40 characters a row reads, so that a read over a real
 // line returns as soon as the reply is in instead of waiting out its time-out.
@@ -73,9 +71,4 @@ inline QStringList rowOutputs(TForm1& form) {
         texts << form.commandRow(row).reply->text();
     texts << form.Label18->text() << form.Label15->text() << form.Label23->text();
     return texts;
-}
-
-inline void stopTimers(TForm1& form) {
-    for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-        timer->stop();
 }

@@ -4,6 +4,7 @@
 
 #include "console_fixture.h"
 #include "dialog_recorder.h"
+#include "error_of.h"
 #include "scripted_port.h"
 
 #include "base/app_error.h"
@@ -33,16 +34,6 @@ struct Bench {
             port->open();
     }
 };
-
-// The message of the AppError a handler raises, or an empty text when it raises none.
-QString raisedBy(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 struct CycleRow {
     const char* name;
@@ -278,7 +269,7 @@ void CommandRowsTest::portFailureEndsTheExchange() {
         form.CheckBox3->setChecked(true);
         form.Edit1->setText(QStringLiteral("01|"));
 
-        QCOMPARE(raisedBy([&] { form.BitBtn2Click(); }), failure);
+        QCOMPARE(errorOf([&] { form.BitBtn2Click(); }), failure);
         form.BitBtn2->click();
         QCOMPARE(bench.dialogs.errors, QStringList{failure});
 
@@ -299,7 +290,7 @@ void CommandRowsTest::tickReadsTheIntervalThenSendsWhenTicked() {
         QLineEdit* interval = form.*row.interval;
         QCheckBox* box = form.*row.cycleBox;
         (form.*row.command)->setText(QStringLiteral("CMD|"));
-        auto tick = [&] { return raisedBy([&] { (form.*row.tick)(); }); };
+        auto tick = [&] { return errorOf([&] { (form.*row.tick)(); }); };
         QCOMPARE(timer->interval(), 200);
 
         const struct {

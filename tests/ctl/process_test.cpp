@@ -2,6 +2,7 @@
 // on a pseudo-terminal, or against a silent far end, with its output, JSON and exit codes.
 
 #include "ctl/ctl_options.h"
+#include "file_bytes.h"
 #include "pty_peer.h"
 #include "simulated_board_process.h"
 
@@ -24,17 +25,6 @@ struct CtlRun {
     QString out;
     QString err;
 };
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The board's commands as it holds them at start, rows 1 to 9.
 const QStringList kDefaultCommands{
@@ -91,7 +81,7 @@ private:
                more;
     }
 
-    QByteArray sentToBoard() const { return fileBytes(trace); }
+    QByteArray sentToBoard() const { return fileBytes(trace, QByteArray()); }
 
 private slots:
     void initTestCase() {
@@ -212,7 +202,7 @@ private slots:
     }
 
     void sendRowsAndTexts() {
-        writeFile(cfg, configurationSection("VESPER", kDefaultCommands));
+        QVERIFY(writeFileBytes(cfg, configurationSection("VESPER", kDefaultCommands)));
         SimulatedBoardProcess board(quickBoard());
         const QString port = board.portName();
 
@@ -292,7 +282,7 @@ private slots:
         QStringList commands = kDefaultCommands;
         commands[4] = QStringLiteral("01.06.00.02.09.C4.|"); // set frequency 25 Hz
         commands[7] = QStringLiteral("01.33.14|");
-        writeFile(cfg, configurationSection("NEW", commands));
+        QVERIFY(writeFileBytes(cfg, configurationSection("NEW", commands)));
         SimulatedBoardProcess board(quickBoard());
         const QString port = board.portName();
 
@@ -310,7 +300,8 @@ private slots:
 
         // The same nine from a file, as `read` prints them; CR LF line ends are taken too.
         const QString from = dir.filePath(QStringLiteral("nine.txt"));
-        writeFile(from, kDefaultCommands.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        QVERIFY(
+            writeFileBytes(from, kDefaultCommands.join(QStringLiteral("\r\n")).toUtf8() + "\r\n"));
         run = ctl({"write", "-p", port, "--from", from, "--verify", "--json"});
         QCOMPARE(run.code, ExitCode::kDone);
         const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -339,7 +330,7 @@ private slots:
         for (const QString& text : kDefaultCommands)
             commands << QString(text).replace(QStringLiteral("01."), QStringLiteral("02."));
         const QString from = dir.filePath(QStringLiteral("station2.txt"));
-        writeFile(from, commands.join(QLatin1Char('\n')).toUtf8() + "\n");
+        QVERIFY(writeFileBytes(from, commands.join(QLatin1Char('\n')).toUtf8() + "\n"));
         {
             SimulatedBoardProcess board(quickBoard(fault));
             const CtlRun run = ctl({"write", "-p", board.portName(), "--from", from, "--verify"});
@@ -387,7 +378,7 @@ private slots:
     void refusedInputWritesNothing() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        writeFile(cfg, configurationSection("KEPT", kDefaultCommands));
+        QVERIFY(writeFileBytes(cfg, configurationSection("KEPT", kDefaultCommands)));
         const QByteArray before = fileBytes(cfg);
         QStringList euro = kDefaultCommands;
         euro[2] = QStringLiteral("01.ä.|");
@@ -397,7 +388,8 @@ private slots:
         for (QString& argument : arguments) {
             if (files.contains(argument)) {
                 const QString path = dir.filePath(argument);
-                writeFile(path, files[argument].join(QLatin1Char('\n')).toUtf8() + "\n");
+                QVERIFY(
+                    writeFileBytes(path, files[argument].join(QLatin1Char('\n')).toUtf8() + "\n"));
                 argument = path;
             }
         }

@@ -2,13 +2,15 @@
 // through the window, against the far end of a real pseudo-terminal.
 
 #include "app/tform1.h"
+#include "cpu_time.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
-#include "link_texts.h"
 #include "monitor/exchange_log_view.h"
 #include "pty_peer.h"
+#include "window_texts.h"
+#include "window_timers.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -18,30 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
 #include <thread>
 
 namespace {
-
-double processCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// A version reply filled up to the 256 characters the query asks for, so that its read
-// returns at once instead of waiting out its 2.57 s.
-QByteArray fullReply(const QByteArray& start) {
-    return start + QByteArray(256 - start.size(), 'x');
-}
-
-// What the error box shows when the adapter goes away: the original text, then the port and
-// what happened to it.
-QString goneText(const QString& path) {
-    return QStringLiteral("ReadFile function failed (win error code: 5)\n"
-                          "Устройство %1 отключено (вынут адаптер USB?), порт закрыт.")
-        .arg(path);
-}
 
 QList<QCheckBox*> closedBoxes(TForm1& form) {
     return {form.CheckBox3, form.CheckBox1, form.CheckBox9, form.CheckBox10};
@@ -61,8 +42,7 @@ private:
     // The window on the real serial port; the dialog's OK chooses the pseudo-terminal.
     void makeForm() {
         form = std::make_unique<TForm1>();
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
+        stopTimers(*form);
     }
 
     // Clicks the way the user does, so that errors go to the error display.
@@ -74,7 +54,7 @@ private:
 private slots:
     void init() {
         peer = std::make_unique<PtyPeer>();
-        versionReply = fullReply("V2.07|");
+        versionReply = fullVersionReply("V2.07|");
         peer->setResponder([this](const QByteArray& request) {
             return request == "TC" ? versionReply : QByteArray();
         });
@@ -118,7 +98,7 @@ private slots:
         QCOMPARE(form->StaticText14->text(), kVersionCaptionAfterClose);
 
         dialogs->acceptPortDialog = false;
-        versionReply = fullReply("V3|");
+        versionReply = fullVersionReply("V3|");
         openPort();
         QCOMPARE(dialogs->portDialogs.size(), 2);
         QCOMPARE(dialogs->portDialogs[1].portName, peer->slavePath());
@@ -145,15 +125,18 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("ABC|xyz") << fullReply("ABC|xyz") << QStringLiteral("ABC")
+        QTest::newRow("ABC|xyz") << fullVersionReply("ABC|xyz") << QStringLiteral("ABC")
                                  << QStringList{"ABC"};
-        QTest::newRow("abc, no bar") << fullReply("abc") << kVersionCaptionAtStart << QStringList();
-        QTest::newRow("bar alone") << fullReply("|") << QString() << QStringList{QString()};
-        QTest::newRow("A|B|") << fullReply("A|B|") << QStringLiteral("A") << QStringList{"A"};
-        QTest::newRow("NUL before the bar")
-            << fullReply(QByteArray("AB\0C|", 5)) << QStringLiteral("AB") << QStringList{"AB"};
-        QTest::newRow("Windows-1251") << fullReply("\xC2\xE5\xF0 1.2|") << QStringLiteral("Вер 1.2")
-                                      << QStringList{QStringLiteral("Вер 1.2")};
+        QTest::newRow("abc, no bar")
+            << fullVersionReply("abc") << kVersionCaptionAtStart << QStringList();
+        QTest::newRow("bar alone") << fullVersionReply("|") << QString() << QStringList{QString()};
+        QTest::newRow("A|B|") << fullVersionReply("A|B|") << QStringLiteral("A")
+                              << QStringList{"A"};
+        QTest::newRow("NUL before the bar") << fullVersionReply(QByteArray("AB\0C|", 5))
+                                            << QStringLiteral("AB") << QStringList{"AB"};
+        QTest::newRow("Windows-1251")
+            << fullVersionReply("\xC2\xE5\xF0 1.2|") << QStringLiteral("Вер 1.2")
+            << QStringList{QStringLiteral("Вер 1.2")};
     }
 
     void versionCut() {
@@ -185,10 +168,7 @@ private slots:
         QVERIFY(!form->Button2->isEnabled());
         QVERIFY(form->Button1->isEnabled());
         // ... and says once, naming the port, that nothing came back.
-        QCOMPARE(dialogs->messages,
-                 QStringList{QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, "
-                                            "кабель и питание платы.")
-                                 .arg(peer->slavePath())});
+        QCOMPARE(dialogs->messages, QStringList{silentBoardText(peer->slavePath())});
     }
 
     void linkCheckSendsOneByte() {
@@ -358,7 +338,7 @@ private slots:
         form->CheckBox1->setChecked(true);
         peer->hangUp();
         QTRY_VERIFY(!form->ComPort1->connected());
-        QCOMPARE(dialogs->errors, QStringList{goneText(peer->slavePath())});
+        QCOMPARE(dialogs->errors, QStringList{deviceGoneText("ReadFile", peer->slavePath())});
         QVERIFY(form->Button2->isEnabled());
         QVERIFY(!form->Button1->isEnabled());
         QVERIFY(!form->CheckBox1->isChecked());
@@ -390,7 +370,7 @@ private slots:
         form->Button11->click();
         board.join();
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(dialogs->errors, QStringList{goneText(peer->slavePath())});
+        QCOMPARE(dialogs->errors, QStringList{deviceGoneText("ReadFile", peer->slavePath())});
         QVERIFY(!form->ComPort1->connected());
         QVERIFY(form->Button2->isEnabled());
         QVERIFY(!form->Button1->isEnabled());

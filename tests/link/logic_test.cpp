@@ -1,5 +1,5 @@
 // Plain logic of the board link: the version cut, the packet collector, the port settings
-// and their dialog choices, the Windows-1251 table, the list of running simulated boards.
+// and their dialog choices, the list of running simulated boards.
 
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
@@ -9,8 +9,6 @@
 #include "pty_peer.h"
 
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -193,39 +191,6 @@ TEST(PortSettings, TakingOverTheChoices) {
     // A port list left without a selection gives an empty port name.
     applyChoices(custom, QString(), 7, 3, 0, 0, 2);
     EXPECT_TRUE(custom.portName.isEmpty());
-}
-
-// ---- Windows-1251 ------------------------------------------------------------------------
-
-QByteArray allBytes() {
-    QByteArray bytes(256, Qt::Uninitialized);
-    for (int b = 0; b < 256; ++b)
-        bytes[b] = char(b);
-    return bytes;
-}
-
-TEST(Cp1251, DecodesEveryByteAsTheSystemCodePageDoes) {
-    QStringDecoder icu("windows-1251");
-    ASSERT_TRUE(icu.isValid());
-    for (int b = 0; b < 256; ++b) {
-        const QByteArray byte(1, char(b));
-        const QString expected = icu.decode(byte);
-        EXPECT_EQ(fromCp1251(byte), expected) << "byte 0x" << std::hex << b;
-    }
-}
-
-TEST(Cp1251, EncodesBackToTheSameBytes) {
-    const QByteArray bytes = allBytes();
-    EXPECT_EQ(toCp1251(fromCp1251(bytes)), bytes);
-
-    QStringEncoder icu("windows-1251");
-    ASSERT_TRUE(icu.isValid());
-    const QString text = fromCp1251(bytes);
-    EXPECT_EQ(toCp1251(text), QByteArray(icu.encode(text)));
-
-    // A character the code page cannot carry keeps its place as one byte.
-    EXPECT_EQ(toCp1251(QStringLiteral("A\u4E2DB")), QByteArray("A?B"));
-    EXPECT_EQ(toCp1251(QStringLiteral("СОМ")), QByteArray("\xD1\xCE\xCC"));
 }
 
 // ---- Running simulated boards ------------------------------------------------------------

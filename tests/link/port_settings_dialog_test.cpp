@@ -3,6 +3,7 @@
 #include "link/port_settings_dialog.h"
 #include "link/simulated_boards.h"
 #include "pty_peer.h"
+#include "widget_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,13 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList items(const QComboBox* box) {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
 
 // The port names behind the "Port" list's entries.
 QStringList portNames(const QComboBox* box) {
@@ -93,13 +87,14 @@ private slots:
         QCOMPARE(lists.keys(), (QStringList{"Baud rate", "Data bits", "Flow control", "Parity",
                                             "Port", "Stop bits"}));
         QCOMPARE(
-            items(lists["Baud rate"]),
+            listEntries(lists["Baud rate"]),
             (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
                          "19200", "38400", "56000", "57600", "115200", "128000", "256000"}));
-        QCOMPARE(items(lists["Data bits"]), (QStringList{"5", "6", "7", "8"}));
-        QCOMPARE(items(lists["Stop bits"]), (QStringList{"1", "1.5", "2"}));
-        QCOMPARE(items(lists["Parity"]), (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
-        QCOMPARE(items(lists["Flow control"]),
+        QCOMPARE(listEntries(lists["Data bits"]), (QStringList{"5", "6", "7", "8"}));
+        QCOMPARE(listEntries(lists["Stop bits"]), (QStringList{"1", "1.5", "2"}));
+        QCOMPARE(listEntries(lists["Parity"]),
+                 (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
+        QCOMPARE(listEntries(lists["Flow control"]),
                  (QStringList{"Hardware", "Software", "None", "Custom"}));
         QCOMPARE(lists["Port"], dialog.portBox());
 
@@ -186,7 +181,7 @@ private slots:
 
         const QStringList names = portNames(port);
         QCOMPARE(names.mid(0, 3), (QStringList{"ttyS0", "ttyUSB0", "ttyUSB1"}));
-        QCOMPARE(items(port).mid(0, 3),
+        QCOMPARE(listEntries(port).mid(0, 3),
                  (QStringList{"ttyS0", "ttyUSB0 — FT232R USB UART (FTDI)",
                               "ttyUSB1 — CP2102 USB to UART Bridge Controller (Silicon Labs)"}));
         QCOMPARE(port->currentIndex(), 2);

@@ -5,6 +5,7 @@
 
 #include "base/app_error.h"
 #include "link/serial_port_link.h"
+#include "port_name.h"
 #include "pty_peer.h"
 
 #include <QElapsedTimer>
@@ -39,9 +40,7 @@ private slots:
     void init() {
         peer = std::make_unique<PtyPeer>();
         link = std::make_unique<SerialPortLink>();
-        PortSettings settings;
-        settings.portName = peer->slavePath();
-        link->setSettings(settings);
+        setPortName(*link, peer->slavePath());
         link->open();
     }
 

@@ -1,9 +1,12 @@
 // The real serial port against the far end of a pseudo-terminal: line settings, the
 // exchange operations with their timing, the idle drain, open failures, a vanished device.
 
-#include "base/app_error.h"
+#include "all_bytes.h"
+#include "cpu_time.h"
+#include "error_of.h"
 #include "link/serial_port_link.h"
 #include "pty_peer.h"
+#include "window_texts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,7 +15,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -25,39 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double processCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // Lets the peer's bytes reach the port's input queue without running the event loop, as
 // happens while a handler is busy.
 void letBytesSettle() {
     std::this_thread::sleep_for(50ms);
-}
-
-QByteArray allBytes() {
-    QByteArray bytes(256, Qt::Uninitialized);
-    for (int b = 0; b < 256; ++b)
-        bytes[b] = char(b);
-    return bytes;
-}
-
-QString errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QString();
-}
-
-// The text a transfer or the idle drain gives when the device has gone away.
-QString goneText(const char* transfer, const QString& path) {
-    return QStringLiteral("%1 function failed (win error code: 5)\n"
-                          "Устройство %2 отключено (вынут адаптер USB?), порт закрыт.")
-        .arg(QLatin1String(transfer), path);
 }
 
 // The text of every unreadInput emitted so far, joined.
@@ -574,7 +547,7 @@ private slots:
         QVERIFY2(cpu < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s idle").arg(cpu)));
         QCOMPARE(lost.count(), 1);
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(), goneText("ReadFile", peer->slavePath()));
+        QCOMPARE(errors.at(0).at(0).toString(), deviceGoneText("ReadFile", peer->slavePath()));
         // Closing the lost port is no error.
         link->close();
     }
@@ -594,7 +567,7 @@ private slots:
         std::this_thread::sleep_for(20ms);
         const QString error = reading ? errorOf([&] { link->read(40); })
                                       : errorOf([&] { link->writeText(QStringLiteral("TC")); });
-        QCOMPARE(error, goneText(reading ? "ReadFile" : "WriteFile", peer->slavePath()));
+        QCOMPARE(error, deviceGoneText(reading ? "ReadFile" : "WriteFile", peer->slavePath()));
         QCOMPARE(lost.count(), 1);
         QVERIFY(!link->connected());
         // The handler's own error is the one report; the idle drain adds none.
@@ -657,7 +630,7 @@ private slots:
             QCOMPARE(lost.count(), 1);
             QVERIFY(!link->connected());
             QCOMPARE(errors.count(), 1);
-            QCOMPARE(errors.at(0).at(0).toString(), goneText("ReadFile", node));
+            QCOMPARE(errors.at(0).at(0).toString(), deviceGoneText("ReadFile", node));
             return;
         }
         QVERIFY(link->connected());

@@ -4,7 +4,9 @@
 // drain meet, and still close, once, when the device really goes away.
 
 #include "base/app_error.h"
+#include "cpu_time.h"
 #include "link/serial_port_link.h"
+#include "port_name.h"
 #include "simulated_board_process.h"
 
 #include <QElapsedTimer>
@@ -14,18 +16,11 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <ctime>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-double processCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // Runs the event loop for the time given, as the window's does between handlers.
 void runEventLoop(std::chrono::milliseconds time) {
@@ -97,9 +92,7 @@ private slots:
         SimulatedBoardProcess board(boardOptions);
         QVERIFY(!board.portName().isEmpty());
         SerialPortLink link;
-        PortSettings settings;
-        settings.portName = board.portName();
-        link.setSettings(settings);
+        setPortName(link, board.portName());
         link.open();
         QSignalSpy lost(&link, &ExchangePort::deviceLost);
         QSignalSpy idleErrors(&link, &ExchangePort::errorWhileIdle);

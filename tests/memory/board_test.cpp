@@ -6,8 +6,11 @@
 #include "command_edits.h"
 #include "dialog_recorder.h"
 #include "monitor/exchange_log_view.h"
+#include "port_name.h"
 #include "pty_peer.h"
 #include "scripted_port.h"
+#include "window_texts.h"
+#include "window_timers.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -43,13 +46,9 @@ struct Window {
             port = scripted;
         }
         form = std::make_unique<TForm1>(port);
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
-        if (peer) {
-            PortSettings settings = form->ComPort1->settings();
-            settings.portName = peer->slavePath();
-            form->ComPort1->setSettings(settings);
-        }
+        stopTimers(*form);
+        if (peer)
+            setPortName(*form->ComPort1, peer->slavePath());
         form->ComPort1->open();
     }
     ~Window() { form.reset(); } // the port closes before its far end goes
@@ -114,9 +113,6 @@ QByteArrayList everyByteValueInNinePackets() {
     return packets;
 }
 
-const QString kNotConnected =
-    QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт");
-
 } // namespace
 
 class MemoryBoardTest : public QObject {
@@ -150,10 +146,9 @@ void MemoryBoardTest::readFromASilentBoardLeavesBareTerminators() {
     QVERIFY2(elapsed >= 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     // The nine bare terminators are not left to be taken for the board's commands.
     QCOMPARE(w.dialogs.messages,
-             QStringList{QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, "
-                                        "кабель и питание платы.\nВ полях команд теперь только "
-                                        "«|»: не записывайте их в контроллер.")
-                             .arg(w.peer->slavePath())});
+             QStringList{silentBoardText(w.peer->slavePath()) +
+                         QStringLiteral("\nВ полях команд теперь только «|»: не записывайте их "
+                                        "в контроллер.")});
 }
 
 // A board that answers even one of the nine reads is a board that is there: no message.
@@ -253,7 +248,7 @@ void MemoryBoardTest::operationsAtAClosedPortOnlyWarn() {
     w.form->findChild<QPushButton*>(button)->click();
     QTest::qWait(50); // anything sent would reach the far end meanwhile
 
-    QCOMPARE(w.dialogs.messages, QStringList{kNotConnected});
+    QCOMPARE(w.dialogs.messages, QStringList{kNotConnectedWarning});
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.form->Edit2->text(), newName);
     QCOMPARE(commandTexts(*w.form), numbered(QStringLiteral("0%1 |")));

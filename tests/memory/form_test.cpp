@@ -8,6 +8,8 @@
 #include "dialog_recorder.h"
 #include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
+#include "window_texts.h"
+#include "window_timers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +29,7 @@ struct Window {
     std::unique_ptr<TForm1> form = std::make_unique<TForm1>(port);
 
     Window() {
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
+        stopTimers(*form);
         port->open();
         port->events.clear();
     }
@@ -45,9 +46,6 @@ QByteArray flashReply(int k, const QByteArray& packet) {
 QByteArray packetOf(int k) {
     return QByteArray("0%1 06 00 %1%1 ").replace("%1", QByteArray::number(k));
 }
-
-const QString kNotConnected =
-    QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт");
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "dialog_recorder.h"
 #include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
+#include "window_timers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -70,8 +71,7 @@ private slots:
     void init() {
         port = new WatchedPort;
         form = std::make_unique<TForm1>(port);
-        for (QTimer* timer : {form->Timer1, form->Timer2, form->Timer3, form->Timer4})
-            timer->stop();
+        stopTimers(*form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         paints.watch(form->Memo1->viewport());

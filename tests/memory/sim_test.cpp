@@ -5,7 +5,9 @@
 #include "command_edits.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
+#include "port_name.h"
 #include "simulated_board_process.h"
+#include "window_timers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +23,8 @@ private slots:
         QVERIFY(!board.portName().isEmpty());
         DialogRecorder dialogs;
         TForm1 form;
-        for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-            timer->stop();
-        PortSettings settings = form.ComPort1->settings();
-        settings.portName = board.portName();
-        form.ComPort1->setSettings(settings);
+        stopTimers(form);
+        setPortName(*form.ComPort1, board.portName());
         form.ComPort1->open();
 
         form.Button10Click();

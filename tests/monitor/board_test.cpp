@@ -6,6 +6,7 @@
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "monitor/stairs_line_series.h"
+#include "port_name.h"
 #include "simulated_board_process.h"
 
 #include <QLabel>
@@ -26,9 +27,7 @@ private slots:
         TForm1 form;
         for (QTimer* rowTimer : {form.Timer2, form.Timer3, form.Timer4})
             rowTimer->stop();
-        PortSettings settings = form.ComPort1->settings();
-        settings.portName = board.portName();
-        form.ComPort1->setSettings(settings);
+        setPortName(*form.ComPort1, board.portName());
         form.ComPort1->open();
 
         // Run the drive forward: the board's forward command is stored command 2.

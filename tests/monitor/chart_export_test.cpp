@@ -1,7 +1,9 @@
 // Keeping the monitor chart: its context menu, the picture as shown and its points as CSV.
 
+#include "file_bytes.h"
 #include "monitor/chart_csv.h"
 #include "monitor_fixture.h"
+#include "widget_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,26 +17,12 @@
 
 namespace {
 
-QStringList menuTexts(const QWidget* widget) {
-    QStringList texts;
-    for (const QAction* action : widget->actions())
-        texts << action->text();
-    return texts;
-}
-
 QAction* menuEntry(const QWidget* widget, const QString& text) {
     for (QAction* action : widget->actions()) {
         if (action->text() == text)
             return action;
     }
     return nullptr;
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
 }
 
 const QString kSaveImage = QStringLiteral("Сохранить изображение…");
@@ -85,7 +73,7 @@ private slots:
         for (int x = 2; x < StairsTrace::kPagePoints + 2; ++x)
             expected += "RPM," + QByteArray::number(x) + ',' +
                         QByteArray::number(x * 0.5, 'g', QLocale::FloatingPointShortest) + '\n';
-        QCOMPARE(contents(path), expected);
+        QCOMPARE(fileBytes(path), expected);
     }
 
     void imageIsTheChartAsShown() {
@@ -105,7 +93,7 @@ private slots:
         QCOMPARE(window.dialogs.saveDialogs[0].fileTypes, QStringList{"Изображение PNG (*.png)"});
         QVERIFY(window.dialogs.errors.isEmpty());
 
-        QVERIFY(contents(path).startsWith("\x89PNG"));
+        QVERIFY(fileBytes(path).startsWith("\x89PNG"));
         const QImage saved(path);
         const QImage shown = form.Chart1->grab().toImage();
         QCOMPARE(saved.size(), form.Chart1->size() * form.Chart1->devicePixelRatio());
@@ -133,18 +121,8 @@ private slots:
         TForm1& form = window.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QStringList shown;
-        QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                shown = menuTexts(menu);
-                menu->close();
-            }
-        });
-        QWidget* viewport = form.Chart1->viewport();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
-                                viewport->mapToGlobal(QPoint(20, 20)));
-        QApplication::sendEvent(viewport, &click);
-        QCOMPARE(shown, (QStringList{kSaveImage, kExportData}));
+        QCOMPARE(menuShownOnRightClick(form.Chart1->viewport(), QPoint(20, 20)),
+                 (QStringList{kSaveImage, kExportData}));
     }
 };
 

@@ -4,8 +4,10 @@
 #include "app/tform1.h"
 #include "base/cp1251.h"
 #include "dialog_recorder.h"
+#include "file_bytes.h"
 #include "monitor/exchange_log_view.h"
 #include "scripted_port.h"
+#include "widget_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,25 +67,6 @@ QByteArray savedFile(bool withTimes) {
 void fill(ExchangeLogView& log) {
     for (const Arrival& arrival : kArrivals)
         log.appendLine(fromCp1251(arrival.bytes), arrival.ms);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList menuTexts(const QWidget* widget) {
-    QStringList texts;
-    for (const QAction* action : widget->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
 }
 
 // Files bigger than the limit cannot be written while it holds, as on a full disk.
@@ -183,7 +166,7 @@ private slots:
                  (QStringList{"Журнал (*.txt)", "Журнал со временем каждой строки (*.txt)"}));
         QVERIFY(dialogs.saveDialogs[0].proposedName.endsWith(QLatin1String(".txt")));
         QVERIFY(dialogs.errors.isEmpty());
-        QCOMPARE(contents(path), expected);
+        QCOMPARE(fileBytes(path), expected);
     }
 
     // Every byte value, read back from the file exactly; the file is UTF-8 and each reply
@@ -222,7 +205,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         const QByteArray earlier = "an earlier log\n";
-        QVERIFY(write(path, earlier));
+        QVERIFY(writeFileBytes(path, earlier));
         DialogRecorder dialogs;
         dialogs.saveTarget = Dialogs::SaveTarget{path, 1};
         ExchangeLogView log;
@@ -235,7 +218,7 @@ private slots:
         QCOMPARE(dialogs.errors.size(), 1);
         QVERIFY2(dialogs.errors[0].startsWith(QStringLiteral("Не удалось записать %1: ").arg(path)),
                  qPrintable(dialogs.errors[0]));
-        QCOMPARE(contents(path), earlier);
+        QCOMPARE(fileBytes(path), earlier);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
         QCOMPARE(log.lines(), shown);
 
@@ -273,18 +256,8 @@ private slots:
         TForm1 form(new ScriptedPort);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QStringList shown;
-        QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                shown = menuTexts(menu);
-                menu->close();
-            }
-        });
-        QWidget* viewport = form.Memo1->viewport();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                viewport->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(viewport, &click);
-        QCOMPARE(shown, menuTexts(form.Memo1));
+        QCOMPARE(menuShownOnRightClick(form.Memo1->viewport(), QPoint(10, 10)),
+                 menuTexts(form.Memo1));
     }
 };
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/tform1.h"
-#include "base/app_error.h"
 #include "base/number_conversions.h"
 #include "dialog_recorder.h"
+#include "error_of.h"
 #include "monitor/stairs_line_series.h"
 #include "scripted_port.h"
+#include "window_timers.h"
 
 #include <QLabel>
 #include <QList>
@@ -21,8 +22,7 @@ struct MonitorWindow {
     TForm1 form{port};
 
     MonitorWindow() {
-        for (QTimer* timer : {form.Timer1, form.Timer2, form.Timer3, form.Timer4})
-            timer->stop();
+        stopTimers(form);
         setDecimalSeparator(QLatin1Char('.'));
     }
 
@@ -53,14 +53,4 @@ inline bool samePoints(const QList<QPointF>& actual, const QList<QPointF>& expec
             return false;
     }
     return true;
-}
-
-// The message of the error a handler raises, or an empty text when it raises none.
-inline QString errorOf(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QString();
 }

@@ -1,6 +1,8 @@
 // The simulated board as the configurator meets it: the real executable, its announce link
 // and its pseudo-terminal, opened raw like a serial port.
 
+#include "plain_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -97,9 +99,7 @@ public:
 
     // Processor time used so far, in clock ticks.
     long cpuTicks() const {
-        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)),
-                            std::istreambuf_iterator<char>());
+        const std::string content = readFile("/proc/" + std::to_string(m_pid) + "/stat");
         std::istringstream fields(content.substr(content.rfind(')') + 2));
         std::string field;
         long user = 0, system = 0;
@@ -155,11 +155,6 @@ std::string readDuring(int fd, std::chrono::milliseconds time) {
 std::string exchange(int fd, const std::string& request, std::size_t replySize) {
     EXPECT_EQ(::write(fd, request.data(), request.size()), ssize_t(request.size()));
     return readBytes(fd, replySize);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class SimProcessTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "configurator_reading.h"
+#include "plain_file.h"
 #include "simulated_board.h"
 #include "store_file.h"
 
@@ -6,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const SimTime kStart{std::chrono::hours(1)};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 class StoreFileTest : public ::testing::Test {
 protected:

@@ -18,7 +18,7 @@ public:
     QStringList messages;            // plain message boxes, in order
     QStringList errors;              // error display boxes, in order
     QList<PortSettings> portDialogs; // the settings each port dialog opened with
-    QStringList questions;         // Yes/No questions, in order
+    QStringList questions;           // Yes/No questions, in order
 
     struct SaveDialog {
         QString title;

@@ -19,11 +19,11 @@ public:
     // Called by a read that finds the input empty, for a board that keeps sending (telemetry).
     std::function<QByteArray()> stream;
 
-    QByteArray input;         // characters waiting to be read
-    QByteArrayList writes;    // every write, in order
-    QList<int> readSizes;     // the N of every read, in order
-    QByteArrayList reads;     // what every read returned
-    QStringList events;       // "open", "close", "write <bytes>", "read <N>", in order
+    QByteArray input;      // characters waiting to be read
+    QByteArrayList writes; // every write, in order
+    QList<int> readSizes;  // the N of every read, in order
+    QByteArrayList reads;  // what every read returned
+    QStringList events;    // "open", "close", "write <bytes>", "read <N>", in order
     qint64 virtualMs = 0;
 
     QString openError;  // when set, open() raises it and the port stays closed
