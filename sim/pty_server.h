@@ -11,7 +11,9 @@
 namespace boardsim {
 
 // The folder the configurator's port settings dialog lists simulated boards from, and the
-// name of one board's link in it (the same convention as src/link/simulated_boards.cpp).
+// name of one board's link in it. The configurator reads them with its own code,
+// simulatedBoardDirectory() and simulatedBoardLinkName() in src/link/simulated_boards.cpp:
+// the two programs share none, so a change here is a change there.
 std::string defaultAnnounceDirectory();
 std::string announceLinkName(long pid);
 

@@ -68,6 +68,8 @@ std::optional<double> setPointOf(std::string_view setFrequencyCommand) {
     return (bytes[4] * 256 + bytes[5]) * 0.01;
 }
 
+// The answer to "TS": the configurator cuts the reply code after "r:" (replyCode in
+// src/console/command_rows.h) and reads at most 40 characters.
 std::string replyCode(long code) {
     const auto value = unsigned(std::clamp(code, 0L, 65535L));
     char reply[24];
@@ -267,6 +269,8 @@ std::string SimulatedBoard::answer(std::string_view prefix, std::string_view tex
     default:
         break;
     }
+    // The configurator shows what stands before the "|" (versionText in
+    // src/link/version_reply.h).
     if (prefix == "TC")
         return m_settings.firmware + "|";
     return testReply(text, now);
@@ -311,7 +315,8 @@ std::string SimulatedBoard::testReply(std::string_view commandText, SimTime now)
     return replyCode(m_drive.statusWord());
 }
 
-// The configurator reads no more characters after a write than the text had; a longer
+// The configurator reads no more characters after a write than the text had
+// (writeStoredCommands in src/memory/memory_operations.h); a longer
 // acknowledgement would wait on the line and be taken as the reply to the next request. So
 // "OK" is cut to the text's length: "O" for a text of one character, nothing for an empty one.
 std::string SimulatedBoard::writeReply(int commandNumber, std::string_view text) {

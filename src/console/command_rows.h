@@ -13,7 +13,9 @@ using RowTexts = std::array<QString, kCommandRows>;
 
 // What the command rows make of the board's answer to a "TS" request. The board runs the
 // command text on the frequency converter and answers with a line that carries the
-// converter's two reply bytes as hex after "r:", e.g. "r: 01 F4".
+// converter's two reply bytes as hex after "r:", e.g. "r: 01 F4". The simulated board
+// answers "TS>r: HH LL" (replyCode in sim/simulated_board.cpp); its tests check the form
+// against tests/sim/configurator_reading.h, which restates this cut apart from both programs.
 
 // How many characters a row reads back after its request: the board's answer to "TS"
 // fits in 40.

@@ -281,6 +281,7 @@ QString ctlUsage(const QString& command) {
         "  --json               results as JSON on standard output\n"
         "  -h, --help           this help; `vantrelctl COMMAND --help` for one command\n"
         "  --version            the program's version\n");
+    // ExitCode in ctl_options.h; docs/man/vantrelctl.1 and README.md list the same codes.
     const QString exitCodes =
         QStringLiteral("Exit status: 0 done; 1 another failure (cfg.ini could not be written);\n"
                        "2 bad command line or input, nothing sent; 3 the port cannot be opened,\n"

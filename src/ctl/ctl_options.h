@@ -10,7 +10,9 @@
 // The command line of vantrelctl: a subcommand, its arguments, and options that may stand
 // anywhere after the program's name.
 
-// What vantrelctl exits with; the same list is in its --help, its man page and the README.
+// What vantrelctl exits with. The same list is written out in its --help (ctlUsage in
+// ctl_options.cpp), in docs/man/vantrelctl.1 (EXIT STATUS) and in README.md (the vantrelctl
+// section): a change here is a change in all three.
 namespace ExitCode {
 inline constexpr int kDone = 0;
 inline constexpr int kFailure = 1;       // anything below does not cover (cfg.ini not written)

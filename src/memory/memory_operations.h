@@ -39,7 +39,8 @@ struct ConfigurationWriteReply {
 
 // The ten writes "WC" .. "WJ", "WW" carrying the rows' texts as given, in that order. The
 // board's answer to each is read up to the length of its text, so an empty text is sent as
-// the bare prefix and nothing is read. onEach runs after every step.
+// the bare prefix and nothing is read; the simulated board cuts its "OK" to that length
+// (SimulatedBoard::writeReply in sim/simulated_board.cpp). onEach runs after every step.
 std::array<ConfigurationWriteReply, kConfigurationWrites.size()>
 writeStoredCommands(ExchangePort& port, const RowTexts& texts,
                     const std::function<void(const ConfigurationWriteReply&)>& onEach = {});

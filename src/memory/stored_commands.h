@@ -50,7 +50,8 @@ inline constexpr std::array<ConfigurationWrite, 10> kConfigurationWrites{{
 }};
 
 // The board's PROFIBUS DP station address: the one byte "A", answered with up to 3
-// characters that are shown as they come.
+// characters that are shown as they come (the simulated board's "003", BoardSettings in
+// sim/simulated_board.h).
 inline constexpr char kAddressRequest[] = "A";
 inline constexpr int kAddressReplyChars = 3;
 
@@ -61,5 +62,7 @@ inline constexpr int kAddressReplyChars = 3;
 // missing marker counts as position 0, a length that is not hex reads as 0, and every cut is
 // clipped at the end of the reply: whatever the board sent, the result is some part of it,
 // possibly empty. The edit receives this text followed by "|", the typed form of the
-// terminator.
+// terminator. The simulated board builds its replies for this cut (sim/flash_reply.h); its
+// tests check them against tests/sim/configurator_reading.h, which restates the cut apart
+// from both programs.
 QString storedCommandText(const QString& reply);

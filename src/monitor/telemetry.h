@@ -3,7 +3,10 @@
 #include <QByteArray>
 
 // What the board sends on its own while the drive runs. The window reads it four
-// characters at a time, aligned to nothing, and looks at each read on its own.
+// characters at a time, aligned to nothing, and looks at each read on its own. The simulated
+// board builds its frames for the decoding below (sim/telemetry_frames.h); its tests check
+// them against tests/sim/configurator_reading.h, which restates the decoding apart from both
+// programs.
 
 // A read with an "E" and a "!" in it, in any order and at any place, is the board's OK.
 bool reportsLinkOk(const QByteArray& read);
