@@ -94,6 +94,7 @@ public:
     QCheckBox* CheckBox2;
     QPushButton* Button33;
     QLabel* StaticText10;
+    // The nine command rows, column by column; commandRow() gives a row's controls.
     // Row captions, rows 1 to 9.
     QLabel *StaticText1, *StaticText2, *StaticText3, *StaticText4, *StaticText5, *StaticText6,
         *StaticText7, *StaticText8, *StaticText9;
@@ -103,7 +104,7 @@ public:
     QLineEdit *Edit5, *Edit9, *Edit10, *Edit20, *Edit11, *Edit12, *Edit21, *Edit22, *Edit27;
     // Err edits (column "Err!"), rows 1 to 9.
     QLineEdit *Edit6, *Edit13, *Edit14, *Edit15, *Edit16, *Edit23, *Edit24, *Edit25, *Edit28;
-    // Cycle checkboxes, rows 1 to 9.
+    // Cycle check boxes, rows 1 to 9.
     QCheckBox *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8, *CheckBox9,
         *CheckBox10, *CheckBox11;
     // Interval edits, rows 1 to 9.
@@ -141,37 +142,58 @@ public:
     ExchangePort* ComPort1;
     PacketCollector* ComDataPacket1;
 
-    // ---- Controller link (src/link) ----
+    // ---- Handlers: what each does; the steps are in the file named ----
+
+    // Controller link (src/link/link_form.cpp)
+    // "Открыть СОМ порт": the port settings dialog, then openPort().
     void Button2Click();
+    // "Закрыть СОМ порт": unticks the link-check cycle and the boxes of rows 1, 7 and 8, puts
+    // the version text back, closes the port.
     void Button1Click();
+    // 200 characters the idle drain took off the port: dropped.
     void ComDataPacket1Packet(const QByteArray& packet);
+    // Hidden "Versia": asks "TC" and shows the firmware version.
     void Button11Click();
+    // "связь по USB": sends the link-check byte "1"; the board blinks its LEDs.
     void Button4Click();
 
-    // ---- Configurations (src/config) ----
+    // Configurations (src/config/config_form.cpp). Every event of the list loads the
+    // selected configuration, as Button34Click; a key does so before it takes effect.
     void ComboBox1Enter();
     void ComboBox1Click();
     void ComboBox1Select();
     void ComboBox1DblClick();
     void ComboBox1KeyDown();
-    void ComboBox1KeyPress();
+    void ComboBox1KeyPress(); // does nothing
+    // Hidden: loads the selected configuration from cfg.ini into the nine command edits.
     void Button34Click();
+    // "Создать новую конигурацию": stores the nine edits under the name typed in Edit2.
     void Button5Click();
+    // "Сохранить в cfg.ini": stores the nine edits into the selected configuration.
     void Button35Click();
 
-    // ---- Command console (src/console) ----
+    // Command console (src/console/console_form.cpp)
+    // Rows 1 and 2: a click into the command edit, entering it and leaving it put its text
+    // into capitals.
     void Edit1Click();
     void Edit1Enter();
     void Edit1Exit();
     void Edit4Click();
     void Edit4Enter();
     void Edit4Exit();
+    // Row 1 "Snd" (link check): "TS" and the row's command; the reply code into Edit5.
     void BitBtn2Click();
+    // Row 6 "Snd" (read frequency): the frequency and speed read-outs from the reply code.
     void BitBtn3Click();
+    // Row 7 "Snd" (read current): the load-current read-out from the reply code.
     void BitBtn4Click();
+    // The repeats of rows 1, 6 and 7: each tick re-reads the row's interval and sends the
+    // row while its box is ticked.
     void Timer2Timer();
     void Timer3Timer();
     void Timer4Timer();
+    // The test window's "Snd" of rows 5 (set frequency), 4 (stop), 3 (backward), 2
+    // (forward), 8 (maximum current) and 9 (alarm reset): the reply code into the row.
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();
@@ -179,16 +201,25 @@ public:
     void BitBtn9Click();
     void BitBtn10Click();
 
-    // ---- Controller memory (src/memory) ----
+    // Controller memory (src/memory/memory_form.cpp)
+    // "Прочитать FlashROM": the nine stored commands, "R1" to "R9", into the nine edits.
     void Button10Click();
+    // "Записать конфигурацию в контроллер": the nine edits into the board, ten writes.
     void Button33Click();
+    // "Адрес ProfiBus DP": "A", the board's station address into Label12.
     void Button6Click();
 
-    // ---- Live monitor (src/monitor) and the periodic tick (src/app) ----
+    // Live monitor (src/monitor/monitor_form.cpp, periodic_tick.cpp)
+    // Hidden: a telemetry read of 4 characters into the log; "OK!" for a status frame.
     void Button8Click();
+    // Hidden: a telemetry read; an H frame's frequency and current onto the chart.
     void Button9Click();
+    // Hidden: a chart point from the frequency and current read-outs.
     void Button3Click();
+    // "Сброс": clears the chart.
     void Button7Click();
+    // The 100 ms tick: the two telemetry reads, the chart, the link-check cycle, the guard
+    // of the board write and the hand-set maximum current of the converter.
     void Timer1Timer();
 
     // ---- Shared by the board operations ----
