@@ -37,8 +37,7 @@ PtyPeer::~PtyPeer() {
         ::close(m_master);
 }
 
-void PtyPeer::setResponder(std::function<QByteArray(const QByteArray&)> responder,
-                           int quietGapMs) {
+void PtyPeer::setResponder(std::function<QByteArray(const QByteArray&)> responder, int quietGapMs) {
     std::lock_guard lock(m_mutex);
     m_responder = std::move(responder);
     m_quietGapMs = quietGapMs;
@@ -133,7 +132,8 @@ void PtyPeer::run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap));
             lock.lock();
         }
-        if (!m_pending.isEmpty() && Clock::now() - m_lastArrival >= std::chrono::milliseconds(gap)) {
+        if (!m_pending.isEmpty() &&
+            Clock::now() - m_lastArrival >= std::chrono::milliseconds(gap)) {
             const QByteArray request = m_pending;
             m_pending.clear();
             m_requests << request;
