@@ -142,9 +142,7 @@ TEST_P(TelemetryStreamCutting, FindsTheFramesWhereverTheReadsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, TelemetryStreamCutting,
     testing::Values(StreamCase{"WholeFrames",
-                               {QByteArray("H\x14\x88\x15"
-                                           "E01!",
-                                           8)},
+                               {QByteArray("H\x14\x88\x15", 4) + "E01!"},
                                {QByteArray("H\x14\x88\x15", 4), "E01!"},
                                0},
                     // A frame split across reads is put together again.
