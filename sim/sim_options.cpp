@@ -64,7 +64,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         };
         const auto chooseTelemetry = [&]() -> bool {
             if (!telemetryOption.empty() && telemetryOption != name) {
-                parsed.error = telemetryOption + " and " + name + " exclude each other";
+                parsed.error = telemetryOption;
+                parsed.error += " and " + name + " exclude each other";
                 return false;
             }
             telemetryOption = name;

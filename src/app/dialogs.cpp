@@ -77,7 +77,7 @@ std::optional<Dialogs::SaveTarget> WidgetDialogs::chooseSaveFile(const QString& 
         return std::nullopt;
     SaveTarget target;
     target.path = dialog.selectedFiles().constFirst();
-    target.fileType = qMax(0, fileTypes.indexOf(dialog.selectedNameFilter()));
+    target.fileType = int(qMax(qsizetype(0), fileTypes.indexOf(dialog.selectedNameFilter())));
     folder = QFileInfo(target.path).absolutePath();
     return target;
 }

@@ -25,7 +25,7 @@ void showErrorDisplay(const QString& message) {
     Dialogs::current().showError(errorDisplayText(message));
 }
 
-void showEscapedError(std::exception_ptr error) {
+void showEscapedError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppError& appError) {

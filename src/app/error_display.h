@@ -15,7 +15,7 @@ void showErrorDisplay(const QString& message);
 
 // Shows an error that escaped a handler: its message, or an empty one for an error that
 // carries none.
-void showEscapedError(std::exception_ptr error);
+void showEscapedError(const std::exception_ptr& error);
 
 // Runs one event handler to its end. An error that escapes it ends the handler where it
 // arose and goes to the error display; the program then goes on with the next event.

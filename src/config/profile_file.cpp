@@ -91,8 +91,9 @@ public:
             ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED)
             return false;
-        char* data = reinterpret_cast<char*>(
-            roundUp(reinterpret_cast<std::uintptr_t>(mapping), std::uintptr_t(kHugePage)));
+        const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+        char* data =
+            static_cast<char*>(mapping) + (roundUp(address, std::uintptr_t(kHugePage)) - address);
         ::madvise(data, mappedSize - std::size_t(data - static_cast<char*>(mapping)),
                   MADV_HUGEPAGE);
         if (m_data)

@@ -120,8 +120,8 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
         o.port = value;
     } else if (name == "--baud") {
         const int rate = wholeNumber(name, value, 1, 4000000);
-        const int index = baudRateChoices().indexOf(value);
-        o.line.customBaud = index <= 0;
+        // A rate the settings dialog lists is set as that entry, any other as "Custom".
+        o.line.customBaud = baudRateChoices().indexOf(value) <= 0;
         if (o.line.customBaud)
             o.line.customBaudRate = rate;
         else

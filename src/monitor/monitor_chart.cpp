@@ -8,6 +8,7 @@
 #include "monitor/stairs_line_series.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
@@ -15,8 +16,10 @@
 
 namespace {
 
+// The window's own font (set where the window is built), larger and bold.
 QFont boldFont(int pointSize) {
-    QFont font(QStringLiteral("Liberation Sans"), pointSize);
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
     font.setBold(true);
     return font;
 }
@@ -33,7 +36,7 @@ StairsLineSeries* makeSeries(QChart* chart, const char* name, const QString& tit
     return series;
 }
 
-QAction* addMenuEntry(QWidget* widget, const QString& text, std::function<void()> handler) {
+QAction* addMenuEntry(QWidget* widget, const QString& text, const std::function<void()>& handler) {
     auto* action = new QAction(text, widget);
     QObject::connect(action, &QAction::triggered, widget, [handler] { runHandler(handler); });
     widget->addAction(action);
