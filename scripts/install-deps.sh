@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the configurator needs. "run" (the run command) installs what
 # building and running the configurator and the simulated board need; "test" (the test
-# command, and the default) adds the test tools: GoogleTest and the X tools of the
-# acceptance test. Only what is missing is installed; with everything present nothing is
+# command, and the default) adds the test tools: GoogleTest, the X tools of the
+# acceptance test, clang-format and clang-tidy. Only what is missing is installed; with everything present nothing is
 # downloaded. apt's own progress shows while it works.
 set -euo pipefail
 
@@ -15,6 +15,7 @@ run_packages=(
 test_packages=(
     libgtest-dev libgmock-dev
     xvfb xauth xdotool xclip imagemagick openbox
+    clang-format clang-tidy
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;
