@@ -467,21 +467,25 @@ private slots:
         QCOMPARE(csv.value(0), QStringLiteral("time,frame,frequency_hz,current_a,status"));
         int hFrames = 0;
         int statusFrames = 0;
+        double lastFrequency = 0;
         const QRegularExpression h(QStringLiteral(
             R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d),H,-?[\d.]+,-?[\d.]+,$)"));
         const QRegularExpression status(QStringLiteral(R"(^[^,]+,E,,,01$)"));
         for (const QString& line : csv.mid(1)) {
-            if (h.match(line).hasMatch())
+            if (h.match(line).hasMatch()) {
                 ++hFrames;
-            else if (status.match(line).hasMatch())
+                lastFrequency = line.section(QLatin1Char(','), 2, 2).toDouble();
+            } else if (status.match(line).hasMatch()) {
                 ++statusFrames;
-            else
+            } else {
                 QFAIL(qPrintable(QStringLiteral("not a telemetry line: ") + line));
+            }
         }
         QVERIFY2(hFrames >= 20, qPrintable(run.out));
         QVERIFY2(statusFrames >= 1, qPrintable(run.out));
-        // The drive runs up from 0 Hz: the last frequency is above the first.
-        QVERIFY(csv.last().section(QLatin1Char(','), 2, 2).toDouble() > 0);
+        // The drive runs up from 0 Hz: the last frequency read is above it. (The last line
+        // may be a status frame, which has no frequency.)
+        QVERIFY2(lastFrequency > 0, qPrintable(run.out));
     }
 
     void ctrlCReleasesThePort_data() {
