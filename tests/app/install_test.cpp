@@ -97,15 +97,13 @@ private slots:
     }
 
     void installsTheProgramsTheEntryTheIconAndTheManPages() {
-        QStringList expected{"bin/vantrel-configurator", "bin/vantrel-board-sim",
-                             "share/applications/vantrel-configurator.desktop",
-                             "share/icons/hicolor/scalable/apps/vantrel-configurator.svg"};
-        if (HAS_VANTRELCTL)
-            expected << "bin/vantrelctl";
-        for (const char* page : {"vantrelctl.1", "vantrel-board-sim.1"}) {
-            if (QFileInfo::exists(QStringLiteral(SOURCE_DIR "/docs/man/") + QLatin1String(page)))
-                expected << QStringLiteral("share/man/man1/") + QLatin1String(page);
-        }
+        const QStringList expected{"bin/vantrel-configurator",
+                                   "bin/vantrel-board-sim",
+                                   "bin/vantrelctl",
+                                   "share/applications/vantrel-configurator.desktop",
+                                   "share/icons/hicolor/scalable/apps/vantrel-configurator.svg",
+                                   "share/man/man1/vantrelctl.1",
+                                   "share/man/man1/vantrel-board-sim.1"};
         for (const QString& file : expected) {
             const QFileInfo installed(prefix.filePath(file));
             QVERIFY2(installed.isFile(), qPrintable(file));
