@@ -37,7 +37,7 @@ void setBackground(QWidget* w, const QColor& bg) {
     w->setAutoFillBackground(true);
 }
 
-void setFontSpec(QWidget* w, int pointSize, bool bold) {
+void setFontSize(QWidget* w, int pointSize, bool bold) {
     QFont f = w->font();
     f.setPointSize(pointSize);
     f.setBold(bold);

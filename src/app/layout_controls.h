@@ -19,7 +19,7 @@ class QWidget;
 // inside their frame; every other control fills its whole place with it.
 void setColors(QWidget* w, const QColor& fg, const QColor& bg = QColor());
 void setBackground(QWidget* w, const QColor& bg);
-void setFontSpec(QWidget* w, int pointSize, bool bold);
+void setFontSize(QWidget* w, int pointSize, bool bold);
 
 template <typename W> W* place(W* w, const char* name, const QRect& geometry) {
     w->setObjectName(QLatin1String(name));

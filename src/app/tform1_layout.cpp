@@ -145,11 +145,11 @@ void TForm1::buildLinkStrip() {
     Panel3 = makePanel(this, "Panel3", {248, 8, 721, 81}, hotLight);
     Label12 = makeAutoLabel(Panel3, "Label12", {176, 48}, QStringLiteral("!!!"));
     setColors(Label12, lime);
-    setFontSpec(Label12, 14, true);
+    setFontSize(Label12, 14, true);
     StaticText14 = makeStaticText(Panel3, "StaticText14", {408, 8, 249, 65},
                                   QStringLiteral("Версия прошивки "), false);
     setColors(StaticText14, skyBlue);
-    setFontSpec(StaticText14, 10, true);
+    setFontSize(StaticText14, 10, true);
     Button4 = makeButton(this, "Button4", {256, 16, 209, 25},
                          QStringLiteral("связь по USB (светодиоды на плате)"));
     CheckBox1 = makeCheckBox(this, "CheckBox1", {472, 24, 49, 17}, QStringLiteral("цикл"));
@@ -166,10 +166,10 @@ void TForm1::buildFlashStrip() {
                             QStringLiteral("читает записанные значения из ROM программы "
                                            "контроллера"));
     setColors(Label11, green);
-    setFontSpec(Label11, 10, true);
+    setFontSize(Label11, 10, true);
     Label20 = makeLabel(Panel4, "Label20", {144, 24, 193, 17}, QString(38, QLatin1Char('.')));
     setColors(Label20, navy, green);
-    setFontSpec(Label20, 12, true);
+    setFontSize(Label20, 12, true);
     Button10 =
         makeButton(this, "Button10", {257, 104, 128, 33}, QStringLiteral("Прочитать FlashROM"));
 }
@@ -179,10 +179,10 @@ void TForm1::buildConfigurationsColumn() {
     Panel1 = makePanel(this, "Panel1", {8, 96, 233, 521}, hotLight);
     Label6 = makeAutoLabel(Panel1, "Label6", {16, 8}, QStringLiteral("данные из файла cfg.ini"));
     setColors(Label6, white);
-    setFontSpec(Label6, 12, true);
+    setFontSize(Label6, 12, true);
     Label5 = makeAutoLabel(Panel1, "Label5", {8, 88}, QStringLiteral("новое имя конфигурации"));
     setColors(Label5, white);
-    setFontSpec(Label5, 12, true);
+    setFontSize(Label5, 12, true);
     StaticText12 = makeStaticText(
         Panel1, "StaticText12", {8, 240, 217, 153},
         QStringLiteral("Перед программированием контроллера установите JP4  и JP2 или JP3  для  "
@@ -190,7 +190,7 @@ void TForm1::buildConfigurationsColumn() {
                        "оставте JP2 или JP3  куда  была записана  конфигурация.   "),
         true);
     setColors(StaticText12, lime, blue);
-    setFontSpec(StaticText12, 10, true);
+    setFontSize(StaticText12, 10, true);
     StaticText13 = makeStaticText(
         Panel1, "StaticText13", {8, 392, 217, 113},
         QStringLiteral("JP1 не конфигурировать  т.к. он прошит один раз и только для работы с      "
@@ -198,7 +198,7 @@ void TForm1::buildConfigurationsColumn() {
                        "\"TEST\""),
         true);
     setColors(StaticText13, lime, blue);
-    setFontSpec(StaticText13, 10, true);
+    setFontSize(StaticText13, 10, true);
     ComboBox1 = place(new QComboBox(this), "ComboBox1", {24, 128, 209, 21});
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -209,13 +209,13 @@ void TForm1::buildConfigurationsColumn() {
     Button34->hide();
     Edit2 = makeEdit(this, "Edit2", {16, 208, 217, 32});
     setColors(Edit2, red, black);
-    setFontSpec(Edit2, 14, true);
+    setFontSize(Edit2, 14, true);
     Button5 = makeButton(this, "Button5", {16, 248, 217, 33},
                          QStringLiteral("Создать новую конигурацию"));
     Button35 =
         makeButton(this, "Button35", {16, 304, 217, 25}, QStringLiteral("Сохранить в cfg.ini"));
     setColors(Button35, lime);
-    setFontSpec(Button35, 10, true);
+    setFontSize(Button35, 10, true);
 }
 
 // Group E. Labels lie lowest, then the test window Panel6, then every other control of the
@@ -232,12 +232,12 @@ void TForm1::buildCommandTable() {
     setColors(Label2, lime);
     Label8 = makeLabel(Panel5, "Label8", {32, 64, 409, 20}, QStringLiteral("команды"));
     setColors(Label8, lime, hotLight);
-    setFontSpec(Label8, 12, true);
+    setFontSize(Label8, 12, true);
     Label9 = makeAutoLabel(Panel5, "Label9", {472, 64}, QStringLiteral(" Ок!"));
     Label10 = makeAutoLabel(Panel5, "Label10", {528, 64}, QStringLiteral("Err!"));
     for (QLabel* heading : {Label9, Label10}) {
         setColors(heading, lime);
-        setFontSpec(heading, 12, true);
+        setFontSize(heading, 12, true);
     }
 
     Panel6 = makePanel(Panel5, "Panel6", {456, 32, 257, 425}, black);
@@ -249,7 +249,7 @@ void TForm1::buildCommandTable() {
         makeLabel(Panel6, "Label21", inTestWindow({116, 32, 81, 17}), QStringLiteral("T(ms) Send"));
     for (QLabel* heading : {Label14, Label21}) {
         setColors(heading, lime);
-        setFontSpec(heading, 9, true);
+        setFontSize(heading, 9, true);
     }
 
     for (int row = 1; row <= kCommandRows; ++row)
@@ -264,20 +264,20 @@ void TForm1::buildCommandTable() {
                        "PROFIBUS DP.  Слева отметить  чекбокс."),
         true);
     setColors(StaticText11, red, black);
-    setFontSpec(StaticText11, 10, true);
+    setFontSize(StaticText11, 10, true);
     CheckBox2 = makeCheckBox(Panel5, "CheckBox2", {464, 376, 129, 17},
                              QStringLiteral("Записать в FlashROM"));
     setColors(CheckBox2, red, yellow);
     Button33 = makeButton(Panel5, "Button33", {464, 400, 241, 41},
                           QStringLiteral("Записать конфигурацию в контроллер"));
-    setFontSpec(Button33, 8, true);
+    setFontSize(Button33, 8, true);
     StaticText10 = makeStaticText(this, "StaticText10", {712, 464, 193, 57},
                                   QStringLiteral("проверить команды до записи в контроллер.     "
                                                  "            запись происходит сразу всех 9-ти  "
                                                  "  команд в память "),
                                   true);
     setColors(StaticText10, lime, black);
-    setFontSpec(StaticText10, 8, true);
+    setFontSize(StaticText10, 8, true);
 }
 
 // Places inside the test window count from its inner area, inside the frame.
@@ -296,7 +296,7 @@ void TForm1::buildCommandRow(int row) {
                            makeStaticText(Panel5, entry.caption.name, {32, top, 209, captionHeight},
                                           QString::fromUtf8(entry.captionText), true));
     setColors(caption, lime, black);
-    setFontSpec(caption, 8, true);
+    setFontSize(caption, 8, true);
 
     // The first three command edits belong to the window and lie over the table.
     QLineEdit* command =
@@ -304,19 +304,19 @@ void TForm1::buildCommandRow(int row) {
              row <= 3 ? makeEdit(this, entry.command.name, {248 + 248, 152 + top, 193, 28})
                       : makeEdit(Panel5, entry.command.name, {248, top, 193, 28}));
     setColors(command, yellow, black);
-    setFontSpec(command, 12, true);
+    setFontSize(command, 12, true);
     if (entry.capitals)
         setCapitals(command);
 
     QLineEdit* reply =
         keep(*this, entry.reply, makeEdit(Panel5, entry.reply.name, {464, top, 57, 28}, "00"));
     setColors(reply, lime, black);
-    setFontSpec(reply, 12, true);
+    setFontSize(reply, 12, true);
 
     QLineEdit* err =
         keep(*this, entry.err, makeEdit(Panel5, entry.err.name, {520, top, 49, 28}, "FF"));
     setColors(err, red, black);
-    setFontSpec(err, 12, true);
+    setFontSize(err, 12, true);
 
     QCheckBox* cycle =
         keep(*this, entry.cycle, makeCheckBox(Panel5, entry.cycle.name, {576, top, 17, 17}));
@@ -329,7 +329,7 @@ void TForm1::buildCommandRow(int row) {
             : makeEdit(Panel5, entry.interval.name, {600, top, 49, 17}, "500"));
     interval->setFrame(false);
     setColors(interval, black, green);
-    setFontSpec(interval, 8, true);
+    setFontSize(interval, 8, true);
     interval->setVisible(entry.intervalShown);
 
     QPushButton* send = keep(
@@ -338,7 +338,7 @@ void TForm1::buildCommandRow(int row) {
             ? makeButton(Panel6, entry.send.name, inTestWindow({206, entry.sendTop, 41, 17}), "Snd")
             : makeButton(Panel5, entry.send.name, {664, entry.sendTop, 41, 17}, "Snd"));
     setColors(send, red);
-    setFontSpec(send, 10, true);
+    setFontSize(send, 10, true);
 }
 
 // Group F.
@@ -346,11 +346,11 @@ void TForm1::buildMonitorColumn() {
     Label13 =
         makeLabel(this, "Label13", {976, 8, 273, 20}, QStringLiteral("обмен USB <---> Vantrel"));
     setColors(Label13, yellow, hotLight);
-    setFontSpec(Label13, 12, true);
+    setFontSize(Label13, 12, true);
     Memo1 = place(new ExchangeLogView(this), "Memo1", {976, 32, 273, 113});
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setColors(Memo1, lime, black);
-    setFontSpec(Memo1, 8, true);
+    setFontSize(Memo1, 8, true);
 
     // The read-outs, a caption and its value each.
     struct ReadOut {
@@ -374,13 +374,13 @@ void TForm1::buildMonitorColumn() {
             keep(*this, r.caption,
                  makeLabel(this, r.caption.name, r.captionPlace, QString::fromUtf8(r.captionText)));
         setColors(caption, lime);
-        setFontSpec(caption, 12, true);
+        setFontSize(caption, 12, true);
         QLabel* value = keep(*this, r.value,
                              place<QLabel>(new ReadOutLabel(QStringLiteral("0"), this),
                                            r.value.name, {1120, r.top, valueWidth, 21}));
         value->setTextFormat(Qt::PlainText);
         setColors(value, r.valueColor, black);
-        setFontSpec(value, 12, true);
+        setFontSize(value, 12, true);
     }
 
     Chart1 = place(new QChartView(this), "Chart1", {976, 272, 273, 209});
@@ -388,7 +388,7 @@ void TForm1::buildMonitorColumn() {
     CheckBox13 = makeCheckBox(this, "CheckBox13", {992, 440, 177, 17},
                               QStringLiteral("масштаб  \"Y\"=1А  (50A/10) "));
     setColors(CheckBox13, black, red);
-    setFontSpec(CheckBox13, 6, true);
+    setFontSize(CheckBox13, 6, true);
     Button7 = makeButton(this, "Button7", {992, 456, 51, 17}, QStringLiteral("Сброс"));
     Button3 = makeButton(this, "Button3", {992, 520, 75, 25}, QStringLiteral("Button3"));
     Button8 = makeButton(this, "Button8", {992, 552, 75, 25}, QStringLiteral("Button8"));

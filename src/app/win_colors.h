@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QWidget>
 
-// The named colours of the window as the board's engineers specified them. Hot-light blue
+// The named colours of the window as the board's engineers know them. Hot-light blue
 // is the Windows hot-track system colour in its default scheme.
 namespace WinColor {
 inline const QColor lime{0, 255, 0};

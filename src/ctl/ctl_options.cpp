@@ -56,7 +56,7 @@ const CommandHelp kCommands[] = {
      "(so that its output can be given to `write --from`).\n"},
 };
 
-struct OptionSpec {
+struct KnownOption {
     QStringList names;
     bool takesValue;
     QStringList commands; // the subcommands it belongs to; empty: every one
@@ -64,7 +64,7 @@ struct OptionSpec {
 
 const QStringList kBoardCommands{"version", "link", "address", "send", "read", "write", "monitor"};
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {{"-p", "--port"}, true, kBoardCommands},
     {{"--baud"}, true, kBoardCommands},
     {{"--data-bits"}, true, kBoardCommands},
@@ -84,10 +84,10 @@ const OptionSpec kOptions[] = {
     {{"--version"}, false, {}},
 };
 
-const OptionSpec* findOption(const QString& name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.names.contains(name))
-            return &spec;
+const KnownOption* findOption(const QString& name) {
+    for (const KnownOption& known : kOptions) {
+        if (known.names.contains(name))
+            return &known;
     }
     return nullptr;
 }
@@ -176,8 +176,8 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
 
 void checkCommandLine(const CtlOptions& o, const QStringList& given) {
     for (const QString& name : given) {
-        const OptionSpec* spec = findOption(name);
-        if (!spec->commands.isEmpty() && !spec->commands.contains(o.command))
+        const KnownOption* known = findOption(name);
+        if (!known->commands.isEmpty() && !known->commands.contains(o.command))
             throw UsageError(QStringLiteral("%1 is no option of %2").arg(name, o.command));
     }
     const qsizetype words = o.arguments.size();
@@ -240,14 +240,14 @@ CtlOptions parseCtlArguments(const QStringList& arguments) {
             word.truncate(equals);
             hasValue = true;
         }
-        const OptionSpec* spec = findOption(word);
-        if (!spec)
+        const KnownOption* known = findOption(word);
+        if (!known)
             throw UsageError(QStringLiteral("unknown option %1").arg(word));
-        if (spec->takesValue && !hasValue) {
+        if (known->takesValue && !hasValue) {
             if (i + 1 >= arguments.size())
                 throw UsageError(QStringLiteral("%1 needs a value").arg(word));
             value = arguments[++i];
-        } else if (!spec->takesValue && hasValue) {
+        } else if (!known->takesValue && hasValue) {
             throw UsageError(QStringLiteral("%1 takes no value").arg(word));
         }
         applyOption(o, word, value);
