@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 // One command of a configuration: its key in cfg.ini and its command row on the screen,
 // numbered 1 to 9 from the top.
@@ -25,10 +26,19 @@ inline constexpr std::array<CommandSlot, 9> kCommandSlots{{
     {"CMD_9", 9},
 }};
 
-// What keeps a text from going into cfg.ini as it stands, in words for the engineer
-// ("перевод строки"), or the empty text when nothing does. A line break would end the
-// line early and put the rest of the text into the file as lines of its own, a NUL ends the
-// text for the Windows tools, "]" ends a section name, and a character outside Windows-1251
-// would be stored as "?" and read back as another text, or under another name.
+// The first character that keeps a text from going into cfg.ini as it stands, or none. A
+// line break would end the line early and put the rest of the text into the file as lines
+// of its own, a NUL ends the text for the Windows tools, "]" ends a section name (isName),
+// and a character outside Windows-1251 would be stored as "?" and read back as another
+// text, or under another name.
+struct Unstorable {
+    enum class Kind { LineBreak, Nul, ClosingBracket, OutsideCp1251 };
+    Kind kind;
+    QString character; // OutsideCp1251: the character, a surrogate pair whole
+};
+std::optional<Unstorable> findUnstorable(const QString& text, bool isName);
+
+// The same in words for the window's messages ("перевод строки"), or the empty text when
+// nothing keeps the text out.
 QString unstorableInName(const QString& name);
 QString unstorableInCommand(const QString& command);

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/cp1251.h"
 #include "base/number_conversions.h"
+#include "config/command_slots.h"
 #include "config/config_location.h"
 #include "config/configurations.h"
 #include "console/row_exchange.h"
@@ -55,24 +56,25 @@ QString hexBytes(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ')).toUpper();
 }
 
-// What keeps a text from going out or into cfg.ini as the board and the Windows tools read
-// it, or the empty text.
-QString notInCp1251(const QString& text) {
-    for (const QChar c : text) {
-        if (fromCp1251(toCp1251(QString(c))) != QString(c))
-            return QStringLiteral("\"%1\" (U+%2), which Windows-1251 cannot hold")
-                .arg(QString(c))
-                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    return QString();
-}
-
-QString lineBreakOrNul(const QString& text) {
-    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+// What keeps a text out of cfg.ini (config/command_slots.h), in words for standard error, or
+// the empty text.
+QString unstorableReason(const QString& text, bool isName) {
+    const std::optional<Unstorable> found = findUnstorable(text, isName);
+    if (!found)
+        return QString();
+    switch (found->kind) {
+    case Unstorable::Kind::LineBreak:
         return QStringLiteral("a line break");
-    if (text.contains(QChar(0)))
+    case Unstorable::Kind::Nul:
         return QStringLiteral("a NUL character");
-    return QString();
+    case Unstorable::Kind::ClosingBracket:
+        return QStringLiteral("\"]\"");
+    case Unstorable::Kind::OutsideCp1251:
+        break;
+    }
+    return QStringLiteral("\"%1\" (U+%2), which Windows-1251 cannot hold")
+        .arg(found->character)
+        .arg(found->character.toUcs4().value(0), 4, 16, QLatin1Char('0'));
 }
 
 class CtlRun {
@@ -204,7 +206,7 @@ private:
                     "--config goes with a row number 1 to 9, not with a command text"));
             command = what;
         }
-        if (const QString bad = notInCp1251(command); !bad.isEmpty())
+        if (const QString bad = unstorableReason(command, false); !bad.isEmpty())
             throw UsageError(QStringLiteral("the command holds %1: nothing sent").arg(bad));
 
         const RowReply answer =
@@ -478,12 +480,7 @@ private:
 
     void checkSaveName() {
         const QString& name = o.saveName;
-        QString bad = lineBreakOrNul(name);
-        if (bad.isEmpty() && name.contains(QLatin1Char(']')))
-            bad = QStringLiteral("\"]\"");
-        if (bad.isEmpty())
-            bad = notInCp1251(name);
-        if (!bad.isEmpty())
+        if (const QString bad = unstorableReason(name, true); !bad.isEmpty())
             throw UsageError(
                 QStringLiteral("the configuration name holds %1, which would break cfg.ini: "
                                "nothing read, nothing written")
@@ -496,7 +493,8 @@ private:
 
     void saveConfiguration(const RowTexts& texts) {
         for (int row = 1; row <= kCommandRows; ++row) {
-            if (const QString bad = lineBreakOrNul(texts.at(std::size_t(row - 1))); !bad.isEmpty())
+            if (const QString bad = unstorableReason(texts.at(std::size_t(row - 1)), false);
+                !bad.isEmpty())
                 throw CtlFailure{ExitCode::kFailure,
                                  QStringLiteral("stored command %1 holds %2, which would break "
                                                 "cfg.ini: nothing saved")
@@ -538,10 +536,7 @@ private:
         for (int row = 1; row <= kCommandRows; ++row) {
             const QString& text = texts.at(std::size_t(row - 1));
             allEmpty = allEmpty && text.isEmpty();
-            QString bad = notInCp1251(text);
-            if (bad.isEmpty() && text.contains(QChar(0)))
-                bad = QStringLiteral("a NUL character");
-            if (!bad.isEmpty())
+            if (const QString bad = unstorableReason(text, false); !bad.isEmpty())
                 throw UsageError(
                     QStringLiteral("command %1 holds %2: nothing written").arg(row).arg(bad));
         }
