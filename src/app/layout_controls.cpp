@@ -1,5 +1,7 @@
 #include "app/layout_controls.h"
 
+#include <QAction>
+
 #include "app/win_colors.h"
 
 #include <QCheckBox>
@@ -95,4 +97,12 @@ void fitLabels(QWidget* root) {
         if (label->property("autoSize").toBool())
             label->adjustSize();
     }
+}
+
+QAction* addMenuEntry(QWidget* widget, const QString& text, const QKeySequence& keys) {
+    auto* action = new QAction(text, widget);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    widget->addAction(action);
+    return action;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QKeySequence>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -41,6 +43,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry,
                     const QString& text = QString());
 QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& geometry,
                         const QString& text = QString());
+
+// An entry of the widget's context menu, which lists the widget's actions. Its keys, when
+// given, act only while the widget has the focus: Ctrl+C in a command edit copies from
+// that edit, not from the log.
+QAction* addMenuEntry(QWidget* widget, const QString& text, const QKeySequence& keys = {});
 
 // Sizes every label below root that takes the size of its text.
 void fitLabels(QWidget* root);

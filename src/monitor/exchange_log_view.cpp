@@ -1,6 +1,7 @@
 #include "monitor/exchange_log_view.h"
 
 #include "app/error_display.h"
+#include "app/layout_controls.h"
 #include "app/saved_file.h"
 
 #include <QAction>
@@ -8,20 +9,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-
-namespace {
-
-QAction* addMenuEntry(QWidget* widget, const QString& text,
-                      const QKeySequence& keys = QKeySequence()) {
-    auto* action = new QAction(text, widget);
-    action->setShortcut(keys);
-    // The keys are the log's own: Ctrl+C in a command edit copies from that edit.
-    action->setShortcutContext(Qt::WidgetShortcut);
-    widget->addAction(action);
-    return action;
-}
-
-} // namespace
 
 ExchangeLogView::ExchangeLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);

@@ -1,6 +1,7 @@
 // The monitor chart "МОНИТОР": frequency in yellow and current in red over the last points.
 
 #include "app/error_display.h"
+#include "app/layout_controls.h"
 #include "app/saved_file.h"
 #include "app/tform1.h"
 #include "app/win_colors.h"
@@ -34,13 +35,6 @@ StairsLineSeries* makeSeries(QChart* chart, const char* name, const QString& tit
     series->setPointLabelsVisible(false);
     chart->addSeries(series);
     return series;
-}
-
-QAction* addMenuEntry(QWidget* widget, const QString& text, const std::function<void()>& handler) {
-    auto* action = new QAction(text, widget);
-    QObject::connect(action, &QAction::triggered, widget, [handler] { runHandler(handler); });
-    widget->addAction(action);
-    return action;
 }
 
 // The chart as shown, for a report.
@@ -131,9 +125,10 @@ void TForm1::setupChart() {
     Chart1->setBackgroundBrush(WinColor::black);
 
     Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    addMenuEntry(Chart1, QStringLiteral("Сохранить изображение…"),
-                 [this] { saveChartImage(Chart1); });
-    addMenuEntry(Chart1, QStringLiteral("Экспорт данных…"), [this] {
-        exportChartData({Series1, Series2, Series3});
-    });
+    connect(addMenuEntry(Chart1, QStringLiteral("Сохранить изображение…")), &QAction::triggered,
+            this, [this] { runHandler([this] { saveChartImage(Chart1); }); });
+    connect(addMenuEntry(Chart1, QStringLiteral("Экспорт данных…")), &QAction::triggered, this,
+            [this] { runHandler([this] {
+                         exportChartData({Series1, Series2, Series3});
+                     }); });
 }
