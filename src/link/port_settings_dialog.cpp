@@ -42,10 +42,6 @@ void PortSettingsDialog::setCommandLinePort(const QString& portName) {
     commandLinePort() = portName;
 }
 
-void PortSettingsDialog::setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
-    ::setSystemPortsForTests(std::move(ports));
-}
-
 PortSettingsDialog::PortSettingsDialog(const PortSettings& present, QWidget* parent)
     : QDialog(parent), m_present(present) {
     setObjectName(QStringLiteral("ComSetupFrm"));

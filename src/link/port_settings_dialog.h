@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <functional>
 
 class QComboBox;
 
@@ -26,9 +25,6 @@ public:
     // The port named with --port, listed and so preselectable in every later dialog even
     // when the system does not list it (a pseudo-terminal, an adapter it cannot see).
     static void setCommandLinePort(const QString& portName);
-
-    // Tests supply the system's serial ports; an empty function asks the system again.
-    static void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports);
 
     QComboBox* portBox() const { return m_port; }
 

@@ -1,5 +1,6 @@
 // The port settings dialog shown on every open, inspected as a widget (never exec()).
 
+#include "link/port_list.h"
 #include "link/port_settings_dialog.h"
 #include "link/simulated_boards.h"
 #include "pty_peer.h"
@@ -172,11 +173,11 @@ private slots:
 
     // The entries show the adapters; the port name stays what is preselected and used.
     void adaptersAreToldApart() {
-        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        setSystemPortsForTests(twoAdapters);
         PortSettings present;
         present.portName = QStringLiteral("ttyUSB1");
         PortSettingsDialog dialog(present);
-        PortSettingsDialog::setSystemPortsForTests(nullptr);
+        setSystemPortsForTests(nullptr);
         QComboBox* port = dialog.portBox();
 
         const QStringList names = portNames(port);
@@ -205,23 +206,23 @@ private slots:
     void commandLinePortIsListed() {
         QFETCH(QString, named);
         QFETCH(int, listedTimes);
-        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        setSystemPortsForTests(twoAdapters);
         PortSettingsDialog::setCommandLinePort(named);
         PortSettings present;
         present.portName = named;
         PortSettingsDialog dialog(present);
         PortSettingsDialog::setCommandLinePort(QString());
-        PortSettingsDialog::setSystemPortsForTests(nullptr);
+        setSystemPortsForTests(nullptr);
 
         QCOMPARE(portNames(dialog.portBox()).count(named), listedTimes);
         QVERIFY(dialog.portBox()->currentIndex() >= 0);
         QCOMPARE(dialog.chosenSettings().portName, named);
         // Without the option the list is as before: no entry for it, nothing preselected.
-        PortSettingsDialog::setSystemPortsForTests(twoAdapters);
+        setSystemPortsForTests(twoAdapters);
         PortSettings start;
         start.portName = QStringLiteral("/dev/pts/9");
         PortSettingsDialog plain(start);
-        PortSettingsDialog::setSystemPortsForTests(nullptr);
+        setSystemPortsForTests(nullptr);
         QVERIFY(!portNames(plain.portBox()).contains(QStringLiteral("/dev/pts/9")));
         QCOMPARE(plain.portBox()->currentIndex(), -1);
     }
