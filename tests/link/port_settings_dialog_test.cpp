@@ -199,13 +199,11 @@ private slots:
     // and preselected.
     void commandLinePortIsListed_data() {
         QTest::addColumn<QString>("named");
-        QTest::addColumn<int>("listedTimes");
-        QTest::newRow("unknown to the system") << "/dev/pts/9" << 1;
-        QTest::newRow("listed by the system") << "ttyUSB0" << 1;
+        QTest::newRow("unknown to the system") << "/dev/pts/9";
+        QTest::newRow("listed by the system") << "ttyUSB0";
     }
     void commandLinePortIsListed() {
         QFETCH(QString, named);
-        QFETCH(int, listedTimes);
         setSystemPortsForTests(twoAdapters);
         PortSettingsDialog::setCommandLinePort(named);
         PortSettings present;
@@ -214,7 +212,7 @@ private slots:
         PortSettingsDialog::setCommandLinePort(QString());
         setSystemPortsForTests(nullptr);
 
-        QCOMPARE(portNames(dialog.portBox()).count(named), listedTimes);
+        QCOMPARE(portNames(dialog.portBox()).count(named), 1);
         QVERIFY(dialog.portBox()->currentIndex() >= 0);
         QCOMPARE(dialog.chosenSettings().portName, named);
         // Without the option the list is as before: no entry for it, nothing preselected.
