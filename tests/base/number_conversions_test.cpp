@@ -128,7 +128,7 @@ TEST(StrToFloat, ReadsWithTheUsersSeparator) {
     }
 }
 
-TEST(CutText, DelphiStyleCopy) {
+TEST(CutText, OneBasedStartAndAClippedCount) {
     const QString text = QStringLiteral("ABCDEFGH");
     const struct {
         qsizetype start;
