@@ -214,7 +214,7 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
         timespec ts{};
         const timespec* timeout = &ts; // not connected: only look, the sleep comes below
         if (connected) {
-            std::optional<SimTime> wakeup = board.nextWakeup(toPc.line.idle() && unsent.empty());
+            std::optional<SimTime> wakeup = board.nextWakeup(toPc.idle() && unsent.empty());
             if (const auto due = toPc.nextDue())
                 wakeup = wakeup ? std::min(*wakeup, *due) : *due;
             if (lineWatch.active()) {
@@ -283,12 +283,11 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
                 traceInput(options.trace, std::string(buffer, std::size_t(n)));
                 const std::string replies =
                     board.receive(std::string_view(buffer, std::size_t(n)), now);
-                toPc.line.push(replies, now,
-                               toPc.line.replyStart(std::size_t(n), now) + board.lastWorkTime());
+                toPc.send(replies, now, toPc.replyStart(std::size_t(n), now), board.lastWorkTime());
             }
         }
-        const std::string out = board.poll(now, toPc.line.idle() && unsent.empty());
-        toPc.line.push(out, now, now + board.lastWorkTime());
+        const std::string out = board.poll(now, toPc.idle() && unsent.empty());
+        toPc.send(out, now, now, board.lastWorkTime());
         unsent += toPc.take(now);
         if (!unsent.empty()) {
             const ssize_t n = ::write(fd, unsent.data(), unsent.size());

@@ -275,7 +275,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         if (spec->group != 0) {
             std::string& chosen = chosenInGroup[spec->group];
             if (!chosen.empty() && chosen != typed) {
-                parsed.error = chosen + " and " + typed + " exclude each other";
+                parsed.error = chosen;
+                parsed.error += " and " + typed + " exclude each other";
                 return parsed;
             }
             chosen = typed;

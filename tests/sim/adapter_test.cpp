@@ -144,16 +144,39 @@ TEST(LineNoise, CorruptsItsShareAndRepeatsWithItsSeed) {
 // The board may look late on a busy machine; the adapter still sees each character at the
 // moment it left the board, so the bursts stay what the line makes of them.
 TEST(LineToPc, BurstsDoNotDependOnWhenTheBoardLooks) {
-    LineToPc toPc{PacedLine(), LineNoise(), UsbAdapter(16ms, 62)};
-    toPc.line.push(std::string(40, 'x'), kStart);
+    LineToPc toPc(PacedLine(), LineNoise(), UsbAdapter(16ms, 62));
+    toPc.send(std::string(40, 'x'), kStart, kStart);
     // By 20 ms characters 0 to 19 have left; the burst of the first 16 ended when the 17th
     // came in at 16.67 ms.
     EXPECT_EQ(toPc.take(kStart + 20ms).size(), 16u);
-    EXPECT_EQ(toPc.nextDue(), toPc.line.nextDue()); // the next character, before the burst
+    // Next: the 21st character, before the held burst is due.
+    EXPECT_EQ(toPc.nextDue(), kStart + 20 * PacedLine::kCharacterTimeAt9600);
     // The second burst ended when the 33rd came in at 33.33 ms, the last went at 49.33 ms.
     EXPECT_EQ(toPc.take(kStart + 40ms).size(), 16u);
     EXPECT_EQ(toPc.take(kStart + 100ms).size(), 8u);
     EXPECT_EQ(toPc.nextDue(), std::nullopt);
+}
+
+// A write's acknowledgement leaves once the Flash write is done, even when the line was busy
+// as the request came in; what the board answers after it keeps its place.
+TEST(LineToPc, AnAcknowledgementWaitsForItsWrite) {
+    LineToPc toPc;
+    toPc.send("H\x01\x02\x03", kStart, kStart); // a frame on the line
+    toPc.send("OK", kStart + 1ms, kStart + 10ms, 40ms);
+    toPc.send("003", kStart + 2ms, kStart + 12ms);
+    EXPECT_FALSE(toPc.idle());
+    std::string arrived;
+    std::chrono::microseconds acknowledged{};
+    for (auto t = 0us; t <= 100ms; t += 100us) {
+        const std::string got = toPc.take(kStart + t);
+        if (arrived.size() < 5 && arrived.size() + got.size() >= 5)
+            acknowledged = t;
+        arrived += got;
+    }
+    EXPECT_EQ(arrived, "H\x01\x02\x03OK003");
+    EXPECT_GE(acknowledged, 50ms);
+    EXPECT_LT(acknowledged, 51ms);
+    EXPECT_TRUE(toPc.idle());
 }
 
 TEST(PacedLine, TheBoardsReactionTimeIsItsOwn) {
