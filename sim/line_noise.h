@@ -21,8 +21,6 @@ public:
     // The characters as they arrive, one pass each.
     std::string apply(std::string_view characters);
 
-    double rate() const { return m_rate; }
-
 private:
     double m_rate;
     std::mt19937 m_random;

@@ -14,7 +14,6 @@ namespace boardsim {
 // packet sizes of their own. A latency of zero is no adapter: every character passes at once.
 class UsbAdapter {
 public:
-    static constexpr milliseconds kFtdiLatency{16};
     static constexpr std::size_t kFtdiPacket = 62;
 
     explicit UsbAdapter(milliseconds latency = milliseconds(0), std::size_t packet = kFtdiPacket);
