@@ -40,6 +40,7 @@ std::vector<Delivery> deliveries(UsbAdapter& adapter, std::size_t count,
 
 std::vector<std::size_t> sizes(const std::vector<Delivery>& list) {
     std::vector<std::size_t> result;
+    result.reserve(list.size());
     for (const Delivery& d : list)
         result.push_back(d.size);
     return result;
