@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +16,10 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void requestStop(int) {
     g_stop = 1;
+}
+
+int closeFile(std::FILE* file) {
+    return std::fclose(file);
 }
 
 } // namespace
@@ -72,16 +78,51 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    Announcement announcement;
+    TerminalLink announcement;
     if (options.announce) {
-        const std::string directory =
-            options.linkDirectory.empty() ? defaultAnnounceDirectory() : options.linkDirectory;
-        if (const std::string error = announcement.create(directory, terminal.slavePath());
+        std::string directory = options.linkDirectory;
+        if (directory.empty()) {
+            directory = defaultAnnounceDirectory();
+            // Relative to what? The configurator and vantrelctl run in folders of their own.
+            if (directory.front() != '/') {
+                std::fprintf(stderr, "%s: %s must be an absolute path, not \"%s\"\n",
+                             program.c_str(), kBoardDirectoryVariable, directory.c_str());
+                return 1;
+            }
+        }
+        if (const std::string error = announce(announcement, directory, terminal.slavePath());
             !error.empty()) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
             return 1;
         }
     }
+    TerminalLink namedLink;
+    if (!options.linkPath.empty()) {
+        if (const std::string error = namedLink.create(options.linkPath, terminal.slavePath());
+            !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return 1;
+        }
+    }
+
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    const auto openLog = [&](const std::string& path, File& file) {
+        if (path.empty())
+            return true;
+        file.reset(std::fopen(path.c_str(), "ab"));
+        if (!file)
+            std::fprintf(stderr, "%s: cannot write %s\n", program.c_str(), path.c_str());
+        return file != nullptr;
+    };
+    File trace(nullptr, closeFile);
+    File lineLog(nullptr, closeFile);
+    if (!openLog(options.tracePath, trace) || !openLog(options.lineLogPath, lineLog))
+        return 1;
+    ServeOptions serveOptions;
+    serveOptions.verbose = options.verbose;
+    serveOptions.trace = trace.get();
+    serveOptions.lineLog = lineLog.get();
+
     std::printf("%s\n", terminal.slavePath().c_str());
     std::fflush(stdout);
 
@@ -93,6 +134,7 @@ int main(int argc, char** argv) {
     settings.storePath = options.storePath;
     settings.writeProtected = options.writeProtect;
     settings.dropWrite = options.dropWrite;
+    settings.flashWriteTime = milliseconds(options.flashWriteMs);
     SimulatedBoard board(settings, commands, SimClock::now());
     board.onError = [&](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
@@ -102,18 +144,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "board: %s\n", request.c_str());
         };
     }
-    PacedLine line(options.pacing ? PacedLine::kCharacterTimeAt9600 : std::chrono::nanoseconds(0));
-    std::FILE* trace = nullptr;
-    if (!options.tracePath.empty()) {
-        trace = std::fopen(options.tracePath.c_str(), "ab");
-        if (!trace) {
-            std::fprintf(stderr, "%s: cannot write %s\n", program.c_str(),
-                         options.tracePath.c_str());
-            return 1;
-        }
-    }
-    serve(terminal, board, line, waitMask, g_stop, options.verbose, trace);
-    if (trace)
-        std::fclose(trace);
+
+    const std::uint32_t seed = options.seed ? *options.seed : std::random_device()();
+    if (options.verbose && options.noiseRate > 0.0)
+        std::fprintf(stderr, "board: noise %g, seed %u\n", options.noiseRate, unsigned(seed));
+    std::optional<std::chrono::nanoseconds> reaction;
+    if (options.reactMs)
+        reaction = milliseconds(*options.reactMs);
+    LineToPc toPc{
+        PacedLine(options.pacing ? PacedLine::kCharacterTimeAt9600 : std::chrono::nanoseconds(0),
+                  reaction),
+        LineNoise(options.noiseRate, seed),
+        UsbAdapter(milliseconds(options.usbLatencyMs), std::size_t(options.usbPacket))};
+    serve(terminal, board, toPc, serveOptions, waitMask, g_stop);
     return 0;
 }

@@ -4,7 +4,11 @@
 
 namespace boardsim {
 
-PacedLine::PacedLine(std::chrono::nanoseconds characterTime) : m_characterTime(characterTime) {}
+PacedLine::PacedLine(std::chrono::nanoseconds characterTime,
+                     std::optional<std::chrono::nanoseconds> turnaround)
+    : m_characterTime(characterTime),
+      m_turnaround(turnaround.value_or(characterTime.count() > 0 ? kTurnaround
+                                                                 : std::chrono::nanoseconds(0))) {}
 
 void PacedLine::push(const std::string& bytes, SimTime now, SimTime notBefore) {
     if (bytes.empty())
@@ -16,14 +20,14 @@ void PacedLine::push(const std::string& bytes, SimTime now, SimTime notBefore) {
 }
 
 SimTime PacedLine::replyStart(std::size_t requestSize, SimTime arrived) const {
-    if (m_characterTime.count() == 0)
-        return arrived;
-    return arrived + m_characterTime * std::int64_t(requestSize) + kTurnaround;
+    return arrived + m_characterTime * std::int64_t(requestSize) + m_turnaround;
 }
 
-std::string PacedLine::take(SimTime now) {
+std::string PacedLine::take(SimTime now, SimTime* firstSent) {
     if (m_queue.empty() || now < m_nextCharacterAt)
         return {};
+    if (firstSent)
+        *firstSent = m_nextCharacterAt;
     std::size_t count = m_queue.size();
     if (m_characterTime.count() > 0) {
         const auto due = std::size_t((now - m_nextCharacterAt) / m_characterTime) + 1;

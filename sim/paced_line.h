@@ -19,19 +19,23 @@ public:
     // The board's own time from the last byte of a request to the first of its reply.
     static constexpr std::chrono::microseconds kTurnaround{5000};
 
-    // A character time of zero sends everything at once.
-    explicit PacedLine(std::chrono::nanoseconds characterTime = kCharacterTimeAt9600);
+    // A character time of zero sends everything at once. turnaround is the board's reaction
+    // time; none: kTurnaround on a paced line, nothing on an unpaced one.
+    explicit PacedLine(std::chrono::nanoseconds characterTime = kCharacterTimeAt9600,
+                       std::optional<std::chrono::nanoseconds> turnaround = std::nullopt);
 
     // Queues bytes; the first of them leaves no earlier than notBefore.
     void push(const std::string& bytes, SimTime now, SimTime notBefore = {});
     // The time a reply to a request of requestSize characters may start: a real line brings
-    // the request in at the same pace, and the board answers once it has the last byte.
+    // the request in at the same pace, and the board answers its turnaround after the last
+    // byte.
     // Answering earlier would let the configurator's read, which returns at once with
     // whatever is waiting, take the first character of a reply for the whole of it.
     SimTime replyStart(std::size_t requestSize, SimTime arrived) const;
     std::chrono::nanoseconds characterTime() const { return m_characterTime; }
-    // The characters whose time has come, taken off the queue.
-    std::string take(SimTime now);
+    // The characters whose time has come, taken off the queue; firstSent, when given, is set
+    // to the moment the first of them went out (the next one characterTime later each).
+    std::string take(SimTime now, SimTime* firstSent = nullptr);
     // When the next queued character is due, if any is queued.
     std::optional<SimTime> nextDue() const;
     bool idle() const { return m_queue.empty(); }
@@ -40,6 +44,7 @@ public:
 
 private:
     std::chrono::nanoseconds m_characterTime;
+    std::chrono::nanoseconds m_turnaround;
     std::string m_queue;
     SimTime m_nextCharacterAt{};
 };

@@ -1,5 +1,7 @@
 #include "pty_server.h"
 
+#include "line_settings.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,10 @@ namespace {
 // While nobody holds the far side, the terminal reports hang-up at once on every poll; the
 // board looks again this often for the configurator's open.
 constexpr milliseconds kHangUpRecheck{20};
+
+// While the line settings are watched (--verbose, --line-log), the board looks at them this
+// often, besides every time it wakes for something else.
+constexpr milliseconds kLineSettingsRecheck{10};
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -68,9 +74,40 @@ void dropUnreadOutput(int master, const std::string& slavePath) {
     }
 }
 
+// Records the terminal's line settings whenever they differ from the last ones recorded.
+class LineWatch {
+public:
+    LineWatch(int fd, const ServeOptions& options) : m_fd(fd), m_options(options) {}
+
+    bool active() const { return m_options.verbose || m_options.lineLog; }
+
+    void check() {
+        if (!active())
+            return;
+        const std::optional<LineSettings> settings = readLineSettings(m_fd);
+        if (!settings || settings == m_last)
+            return;
+        m_last = settings;
+        const std::string text = describeLineSettings(*settings);
+        if (m_options.verbose)
+            std::fprintf(stderr, "board: line %s\n", text.c_str());
+        if (m_options.lineLog) {
+            std::fprintf(m_options.lineLog, "%s\n", text.c_str());
+            std::fflush(m_options.lineLog);
+        }
+    }
+
+private:
+    int m_fd;
+    const ServeOptions& m_options;
+    std::optional<LineSettings> m_last;
+};
+
 } // namespace
 
 std::string defaultAnnounceDirectory() {
+    if (const char* chosen = std::getenv(kBoardDirectoryVariable); chosen && *chosen)
+        return chosen;
     return "/tmp/vantrel-board-sim-" + std::to_string(::getuid());
 }
 
@@ -117,7 +154,40 @@ std::string PseudoTerminal::open() {
     return {};
 }
 
-std::string Announcement::create(const std::string& directory, const std::string& target) {
+std::string TerminalLink::create(const std::string& path, const std::string& target) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return path + " exists and is not a link";
+    // Made beside it under a name of its own, then renamed over it: whoever opens the name
+    // meanwhile finds the old link or the new one, never none.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string fresh = folder + ".vantrel-board-link-" + std::to_string(::getpid());
+    ::unlink(fresh.c_str()); // left by an earlier board that had this process number
+    if (::symlink(target.c_str(), fresh.c_str()) != 0)
+        return systemError("cannot create a link beside " + path);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) {
+        std::string error = systemError("cannot create " + path);
+        ::unlink(fresh.c_str());
+        return error;
+    }
+    m_path = path;
+    m_target = target;
+    return {};
+}
+
+void TerminalLink::remove() {
+    if (m_path.empty())
+        return;
+    // Only the link this board made: someone may have put something else there meanwhile.
+    char target[512];
+    const ssize_t n = ::readlink(m_path.c_str(), target, sizeof target - 1);
+    if (n >= 0 && std::string(target, std::size_t(n)) == m_target)
+        ::unlink(m_path.c_str());
+    m_path.clear();
+}
+
+std::string announce(TerminalLink& link, const std::string& directory, const std::string& target) {
     // The folder lies in /tmp by default: use it only when it is this user's own, so that
     // nobody else can put a link to another device into the configurator's port list.
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
@@ -127,47 +197,30 @@ std::string Announcement::create(const std::string& directory, const std::string
         return systemError("cannot look at " + directory);
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return directory + " is not a folder of this user's that only this user can write";
-
-    const std::string link = directory + "/" + announceLinkName(long(::getpid()));
-    // A link of an earlier board that had this process number is stale.
-    if (::lstat(link.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode))
-            return link + " exists and is not a link";
-        ::unlink(link.c_str());
-    }
-    if (::symlink(target.c_str(), link.c_str()) != 0)
-        return systemError("cannot create " + link);
-    m_link = link;
-    m_target = target;
-    return {};
+    return link.create(directory + "/" + announceLinkName(long(::getpid())), target);
 }
 
-void Announcement::remove() {
-    if (m_link.empty())
-        return;
-    // Only the link this board made: someone may have put something else there meanwhile.
-    char target[512];
-    const ssize_t n = ::readlink(m_link.c_str(), target, sizeof target - 1);
-    if (n >= 0 && std::string(target, std::size_t(n)) == m_target)
-        ::unlink(m_link.c_str());
-    m_link.clear();
-}
-
-void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
-           const sigset_t& waitMask, const volatile std::sig_atomic_t& stopRequested, bool verbose,
-           std::FILE* trace) {
+void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
+           const ServeOptions& options, const sigset_t& waitMask,
+           const volatile std::sig_atomic_t& stopRequested) {
     const int fd = terminal.masterFd();
     std::string unsent; // due characters the terminal has not taken yet
     bool connected = false;
+    LineWatch lineWatch(fd, options);
+    lineWatch.check();
 
     while (!stopRequested) {
         SimTime now = SimClock::now();
         timespec ts{};
         const timespec* timeout = &ts; // not connected: only look, the sleep comes below
         if (connected) {
-            std::optional<SimTime> wakeup = board.nextWakeup(line.idle() && unsent.empty());
-            if (const auto due = line.nextDue())
+            std::optional<SimTime> wakeup = board.nextWakeup(toPc.idle() && unsent.empty());
+            if (const auto due = toPc.nextDue())
                 wakeup = wakeup ? std::min(*wakeup, *due) : *due;
+            if (lineWatch.active()) {
+                const SimTime look = now + kLineSettingsRecheck;
+                wakeup = wakeup ? std::min(*wakeup, look) : look;
+            }
             if (wakeup)
                 ts = toTimespec(*wakeup - now);
             else
@@ -181,6 +234,8 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
             continue;
         }
         now = SimClock::now();
+        // Before a close is handled: a program's last settings come before its close.
+        lineWatch.check();
 
         if (p.revents & (POLLHUP | POLLERR)) {
             // What a program wrote before it let go of the line reached the board on a real
@@ -190,11 +245,11 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
             // of the next program, which may open the terminal at any moment.
             if (p.revents & POLLIN) {
                 const std::string last = takeInput(fd);
-                traceInput(trace, last);
+                traceInput(options.trace, last);
                 if (!connected && !last.empty()) {
                     connected = true;
                     board.connect(now);
-                    if (verbose)
+                    if (options.verbose)
                         std::fprintf(stderr, "board: port opened\n");
                 }
                 if (connected)
@@ -203,10 +258,10 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
             if (connected) {
                 connected = false;
                 board.disconnect();
-                line.clear();
+                toPc.clear();
                 unsent.clear();
                 dropUnreadOutput(fd, terminal.slavePath());
-                if (verbose)
+                if (options.verbose)
                     std::fprintf(stderr, "board: port closed\n");
             }
             sleepFor(kHangUpRecheck, waitMask);
@@ -215,7 +270,7 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
         if (!connected) {
             connected = true;
             board.connect(now);
-            if (verbose)
+            if (options.verbose)
                 std::fprintf(stderr, "board: port opened\n");
         }
 
@@ -225,13 +280,15 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, PacedLine& line,
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
                 if (n <= 0)
                     break; // EAGAIN: all taken; EIO: the close shows as hang-up next time
-                traceInput(trace, std::string(buffer, std::size_t(n)));
-                line.push(board.receive(std::string_view(buffer, std::size_t(n)), now), now,
-                          line.replyStart(std::size_t(n), now));
+                traceInput(options.trace, std::string(buffer, std::size_t(n)));
+                const std::string replies =
+                    board.receive(std::string_view(buffer, std::size_t(n)), now);
+                toPc.send(replies, now, toPc.replyStart(std::size_t(n), now), board.lastWorkTime());
             }
         }
-        line.push(board.poll(now, line.idle() && unsent.empty()), now);
-        unsent += line.take(now);
+        const std::string out = board.poll(now, toPc.idle() && unsent.empty());
+        toPc.send(out, now, now, board.lastWorkTime());
+        unsent += toPc.take(now);
         if (!unsent.empty()) {
             const ssize_t n = ::write(fd, unsent.data(), unsent.size());
             if (n > 0)

@@ -98,6 +98,7 @@ void SimulatedBoard::disconnect() {
 }
 
 std::string SimulatedBoard::receive(std::string_view bytes, SimTime now) {
+    m_workTime = milliseconds(0);
     if (!m_connected)
         connect(now);
     std::string replies;
@@ -119,6 +120,7 @@ bool SimulatedBoard::telemetryRunning() const {
 }
 
 std::string SimulatedBoard::poll(SimTime now, bool lineIdle) {
+    m_workTime = milliseconds(0);
     std::string out;
     if (!m_input.empty() && now - m_lastArrival >= kQuietGap)
         out += serveInput(now, true);
@@ -265,6 +267,7 @@ std::string SimulatedBoard::answer(std::string_view prefix, std::string_view tex
     case 'R':
         return flashReply(prefix[1] - '0', m_commands[std::size_t(prefix[1] - '1')]);
     case 'W':
+        m_workTime += m_settings.flashWriteTime;
         return writeReply(writeCommandNumber(prefix[1]), text);
     default:
         break;

@@ -34,6 +34,8 @@ struct BoardSettings {
     // The first write request with this prefix ("WC" .. "WW") is lost on the line: the
     // board never sees it, so it neither answers nor stores it. Empty: none is lost.
     std::string dropWrite;
+    // The time a write into the Flash ROM takes before the board acknowledges it.
+    milliseconds flashWriteTime{0};
 };
 
 // The ten write prefixes in the order the configurator sends them: stored commands 1 to 9,
@@ -74,6 +76,10 @@ public:
     // frame that waits for a busy line, the line itself) can wake the board.
     std::optional<SimTime> nextWakeup(bool lineIdle = true) const;
 
+    // The time the board worked on the requests of the last receive or poll before their
+    // replies can start (its Flash writes), beyond its usual reaction time.
+    milliseconds lastWorkTime() const { return m_workTime; }
+
     const StoredCommands& storedCommands() const { return m_commands; }
     const DriveModel& drive() const { return m_drive; }
     int blinkCount() const { return m_blinks; }
@@ -104,6 +110,7 @@ private:
     int m_framesSent = 0;
     int m_blinks = 0;
     bool m_writeDropped = false;
+    milliseconds m_workTime{0};
 };
 
 } // namespace boardsim

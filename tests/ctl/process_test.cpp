@@ -148,9 +148,10 @@ private slots:
     }
 
     void portsListsARunningSimulatedBoard() {
-        // Announced where the configurator's settings dialog looks.
+        // Announced where the configurator's settings dialog looks: the test's own folder.
         SimulatedBoardProcess board({"--no-pacing", "--telemetry-ms", "0"});
         QVERIFY(!board.portName().isEmpty());
+        const BoardDirectoryOverride boards(board.announceDirectory());
         QString link;
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -7,6 +7,7 @@
 #include "link/simulated_boards.h"
 #include "link/version_reply.h"
 #include "pty_peer.h"
+#include "simulated_board_process.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -236,6 +237,40 @@ TEST(SimulatedBoards, SortedByName) {
     QStringList expected{mine, parent};
     expected.sort();
     EXPECT_EQ(runningSimulatedBoards(dir.path()), expected);
+}
+
+// Tests point the boards, the configurator and vantrelctl at a folder of their own.
+TEST(SimulatedBoards, FolderFromTheEnvironment) {
+    const QString usual = QStringLiteral("/tmp/vantrel-board-sim-%1").arg(::getuid());
+    const std::pair<const char*, QString> cases[] = {
+        {"/run/test-boards", QStringLiteral("/run/test-boards")},
+        {"", usual},           // set but empty: as if not set
+        {"boards", QString()}, // relative to what? No folder; the board refuses it too
+    };
+    for (const auto& [value, folder] : cases) {
+        const BoardDirectoryOverride set(QString::fromLatin1(value));
+        EXPECT_EQ(simulatedBoardDirectory(), folder) << value;
+    }
+    EXPECT_TRUE(runningSimulatedBoards(QString()).isEmpty());
+}
+
+// Anyone who could write in the folder could put another device into the port list.
+TEST(SimulatedBoards, AFolderOthersMayWriteListsNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PtyPeer peer;
+    const QString live = dir.filePath(simulatedBoardLinkName(::getpid()));
+    ASSERT_TRUE(QFile::link(peer.slavePath(), live));
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QFile::link(dir.path(), folder));
+    EXPECT_EQ(runningSimulatedBoards(dir.path()), QStringList{live});
+    EXPECT_TRUE(runningSimulatedBoards(folder).isEmpty()); // a link, not the folder itself
+    for (const QFileDevice::Permissions others :
+         {QFileDevice::WriteGroup, QFileDevice::WriteOther}) {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | others);
+        EXPECT_TRUE(runningSimulatedBoards(dir.path()).isEmpty()) << int(others);
+    }
 }
 
 } // namespace

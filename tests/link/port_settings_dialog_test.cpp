@@ -4,19 +4,20 @@
 #include "link/port_settings_dialog.h"
 #include "link/simulated_boards.h"
 #include "pty_peer.h"
+#include "simulated_board_process.h"
 #include "widget_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -51,24 +52,17 @@ QMap<QString, QComboBox*> listsByLabel(const PortSettingsDialog& dialog) {
     return lists;
 }
 
-// Announces this test process as a running simulated board for as long as it lives.
+// Announces this test process as a running simulated board for as long as it lives, in a
+// folder of the test's own, where the dialog looks meanwhile.
 class AnnouncedBoard {
 public:
-    explicit AnnouncedBoard(const QString& target) {
-        const QString directory = simulatedBoardDirectory();
-        madeDirectory = !QFileInfo::exists(directory) && QDir().mkpath(directory);
-        path = QDir(directory).filePath(simulatedBoardLinkName(::getpid()));
-        QFile::remove(path);
-        linked = QFile::link(target, path);
-    }
-    ~AnnouncedBoard() {
-        QFile::remove(path);
-        if (madeDirectory)
-            QDir().rmdir(simulatedBoardDirectory());
-    }
-    QString path;
-    bool linked = false;
-    bool madeDirectory = false;
+    explicit AnnouncedBoard(const QString& target)
+        : path(QDir(directory.path()).filePath(simulatedBoardLinkName(::getpid()))),
+          linked(QFile::link(target, path)) {}
+    QTemporaryDir directory;
+    const BoardDirectoryOverride pointedThere{directory.path()};
+    const QString path;
+    const bool linked;
 };
 
 } // namespace

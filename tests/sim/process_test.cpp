@@ -1,14 +1,17 @@
 // The simulated board as the configurator meets it: the real executable, its announce link
 // and its pseudo-terminal, opened raw like a serial port.
 
+#include "line_noise.h"
 #include "plain_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -31,7 +34,9 @@ using namespace std::chrono_literals;
 
 class SimProcess {
 public:
-    explicit SimProcess(const std::vector<std::string>& arguments) {
+    // environment: "NAME=value" entries in place of the test's own of those names.
+    explicit SimProcess(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {}) {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
@@ -42,12 +47,25 @@ public:
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> variables = environment;
+        for (char** v = environ; *v; ++v) {
+            const std::string variable = *v;
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }))
+                variables.push_back(variable);
+        }
+        std::vector<char*> envp;
+        envp.reserve(variables.size() + 1);
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -145,6 +163,27 @@ std::string readBytes(int fd, std::size_t count, std::chrono::milliseconds timeo
         }
     }
     return bytes;
+}
+
+// Reads until count bytes have come or the time is up, with reads as large as what waits;
+// the size of each read.
+std::vector<std::size_t> readSizes(int fd, std::size_t count,
+                                   std::chrono::milliseconds timeout = 5s) {
+    std::vector<std::size_t> sizes;
+    std::size_t total = 0;
+    const auto deadline = Clock::now() + timeout;
+    while (total < count && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            sizes.push_back(std::size_t(n));
+            total += std::size_t(n);
+        }
+    }
+    return sizes;
 }
 
 // Everything that comes within the time.
@@ -265,20 +304,27 @@ TEST_F(SimProcessTest, RefusesToStartOnWhatItCannotTrust) {
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
+        std::vector<std::string> environment = {};
     };
     const Case cases[] = {
         {{"--telemetry-ms", "soon"}, 2},
         {{"--no-link", "--store", store}, 1}, // not a store file: left as it is
         {{"--link-dir", openLinks}, 1},       // anyone could put links there
+        {{"--telemetry-ms", "0"}, 1, {"VANTREL_BOARD_DIR=" + openLinks}},
+        {{"--telemetry-ms", "0"}, 1, {"VANTREL_BOARD_DIR=boards"}}, // relative to what?
+        {{"--no-link", "--link", store}, 1},                        // a file, not a link
+        {{"--no-link", "--line-log", directory + "/missing/log"}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[1]);
-        SimProcess sim(c.arguments);
+        SCOPED_TRACE(c.arguments[1] + (c.environment.empty() ? "" : " " + c.environment[0]));
+        SimProcess sim(c.arguments, c.environment);
         EXPECT_EQ(sim.firstLine(), "");
         EXPECT_EQ(sim.wait(), c.exitCode);
     }
     EXPECT_EQ(readFile(store), storeContent);
     EXPECT_EQ(::rmdir(openLinks.c_str()), 0); // still empty
+    struct stat st {};
+    EXPECT_EQ(::lstat((directory + "/boards").c_str(), &st), -1);
 }
 
 TEST_F(SimProcessTest, PrintsItsVersion) {
@@ -326,4 +372,179 @@ TEST_F(SimProcessTest, StreamsFramesBackToBack) {
         EXPECT_GE(stream.size() - reply - 3, c.fewestIn500ms / 5);
         EXPECT_EQ(sim.stop(SIGTERM), 0);
     }
+}
+
+// Each test run keeps its boards to itself: a board started with $VANTREL_BOARD_DIR
+// announces itself there, and nowhere else.
+TEST_F(SimProcessTest, AnnouncesWhereTheEnvironmentSays) {
+    const std::string boards = directory + "/boards";
+    SimProcess sim({"--no-pacing"}, {"VANTREL_BOARD_DIR=" + boards});
+    const std::string slave = sim.firstLine();
+    ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
+    const std::string name = "vantrel-simulated-board-" + std::to_string(sim.pid());
+    char target[256] = {};
+    ASSERT_GT(::readlink((boards + "/" + name).c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), slave);
+    const std::string shared = "/tmp/vantrel-board-sim-" + std::to_string(::getuid()) + "/" + name;
+    struct stat st {};
+    EXPECT_EQ(::lstat(shared.c_str(), &st), -1);
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+    EXPECT_EQ(::lstat((boards + "/" + name).c_str(), &st), -1);
+}
+
+// The adapter's two rules on a real terminal, checked by the grouping of the reads and by
+// lower bounds of time, which a busy machine cannot break.
+TEST_F(SimProcessTest, DeliversInBurstsAsAUsbAdapter) {
+    {
+        SCOPED_TRACE("a full packet goes at once, the rest waits for the timer");
+        // 100 characters in packets of 16; the timer (10 s) never runs out during the test.
+        SimProcess sim({"--no-link", "--usb-latency-ms", "10000", "--usb-packet", "16",
+                        "--firmware", std::string(99, 'V')});
+        const int fd = openRaw(sim.firstLine());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "TC", 2), 2);
+        const std::vector<std::size_t> sizes = readSizes(fd, 96);
+        std::size_t total = 0;
+        for (const std::size_t size : sizes) {
+            total += size;
+            EXPECT_EQ(total % 16, 0u) << "a read ended inside a packet at " << total;
+        }
+        EXPECT_EQ(total, 96u);
+        EXPECT_EQ(readDuring(fd, 300ms), ""); // the last 4 are held
+        ::close(fd);
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+    }
+    {
+        SCOPED_TRACE("a short reply waits for the timer");
+        SimProcess sim({"--no-link", "--usb-latency-ms", "300", "--telemetry-ms", "0"});
+        const int fd = openRaw(sim.firstLine());
+        ASSERT_GE(fd, 0);
+        const auto sent = Clock::now();
+        ASSERT_EQ(::write(fd, "A", 1), 1);
+        EXPECT_EQ(readSizes(fd, 3), std::vector<std::size_t>{3});
+        EXPECT_GE(Clock::now() - sent, 300ms);
+        ::close(fd);
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+    }
+}
+
+// A slower board and its Flash writes, measured from the request: lower bounds only.
+TEST_F(SimProcessTest, ReactsAndWritesFlashInItsOwnTime) {
+    SimProcess sim({"--no-link", "--no-pacing", "--telemetry-ms", "0", "--react-ms", "100",
+                    "--flash-write-ms", "200"});
+    const int fd = openRaw(sim.firstLine());
+    ASSERT_GE(fd, 0);
+    struct Step {
+        const char* request;
+        const char* reply;
+        std::chrono::milliseconds earliest;
+    };
+    const Step steps[] = {
+        {"A", "003", 100ms},
+        {"WC01.02.03.|", "OK", 300ms},
+        {"R1", "R1>  01.02.03.7C 06", 100ms},
+    };
+    for (const Step& step : steps) {
+        const auto sent = Clock::now();
+        EXPECT_EQ(exchange(fd, step.request, std::strlen(step.reply)), step.reply);
+        EXPECT_GE(Clock::now() - sent, step.earliest) << step.request;
+    }
+    ::close(fd);
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// Noise from a seed is the same on every run: the replies come exactly as the board's noise
+// with that seed makes them.
+TEST_F(SimProcessTest, NoiseRepeatsWithItsSeed) {
+    const std::string firmware(99, 'V');
+    SimProcess sim({"--no-link", "--no-pacing", "--telemetry-ms", "0", "--noise", "0.2", "--seed",
+                    "11", "--firmware", firmware});
+    const int fd = openRaw(sim.firstLine());
+    ASSERT_GE(fd, 0);
+    boardsim::LineNoise noise(0.2, 11);
+    const std::string version = noise.apply(firmware + "|");
+    ASSERT_NE(version, firmware + "|");
+    EXPECT_EQ(exchange(fd, "TC", version.size()), version);
+    const std::string address = noise.apply("003");
+    EXPECT_EQ(exchange(fd, "A", address.size()) + readDuring(fd, 100ms), address);
+    ::close(fd);
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// What a program sets on its side of the terminal (as ser2net does for a client over
+// RFC 2217) shows in the line log, one line a change.
+TEST_F(SimProcessTest, RecordsTheLineSettingsTheFarSideSets) {
+    const std::string log = directory + "/line";
+    SimProcess sim({"--no-link", "--telemetry-ms", "0", "--line-log", log});
+    const int fd = openRaw(sim.firstLine()); // raw at 9600, as the board made it: no change
+    ASSERT_GE(fd, 0);
+    const auto logSays = [&](const std::string& expected) {
+        const auto deadline = Clock::now() + 5s;
+        while (readFile(log) != expected && Clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        return readFile(log);
+    };
+    EXPECT_EQ(logSays("9600 8N1 none\n"), "9600 8N1 none\n");
+
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfsetspeed(&tio, B19200);
+    tio.c_cflag |= CSTOPB | CRTSCTS;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    std::string expected = "9600 8N1 none\n19200 8N2 rtscts\n";
+    EXPECT_EQ(logSays(expected), expected);
+
+    ::cfsetspeed(&tio, B115200);
+    tio.c_cflag &= ~tcflag_t(CSTOPB | CRTSCTS);
+    tio.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    expected += "115200 8N1 xonxoff\n";
+    EXPECT_EQ(logSays(expected), expected);
+    EXPECT_EQ(exchange(fd, "A", 3), "003"); // and it goes on serving
+    ::close(fd);
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// A name that outlives the board, as an adapter's name under /dev/serial/by-id outlives its
+// unplugging: the next board on the name takes it over, whatever the last one left there.
+TEST_F(SimProcessTest, KeepsItsNameForTheNextBoard) {
+    const std::string name = directory + "/ttyVantrel";
+    const auto addressThrough = [&](const std::string& port) {
+        const int fd = openRaw(port);
+        if (fd < 0)
+            return std::string("cannot open ") + port;
+        std::string address = exchange(fd, "A", 3);
+        ::close(fd);
+        return address;
+    };
+    const auto target = [&] {
+        char text[256] = {};
+        return ::readlink(name.c_str(), text, sizeof text - 1) > 0 ? std::string(text) : "";
+    };
+    ASSERT_EQ(::symlink("/dev/pts/no-such-terminal", name.c_str()), 0); // left by a dead board
+    const std::vector<std::string> options{"--no-link", "--no-pacing", "--telemetry-ms", "0",
+                                           "--link",    name,          "--address"};
+    auto withAddress = [&](const char* address) {
+        std::vector<std::string> all = options;
+        all.emplace_back(address);
+        return all;
+    };
+
+    SimProcess first(withAddress("001"));
+    EXPECT_EQ(target(), first.firstLine());
+    EXPECT_EQ(addressThrough(name), "001");
+    // Killed, it cannot take its link along; the next board replaces it.
+    first.stop(SIGKILL);
+    SimProcess second(withAddress("002"));
+    EXPECT_EQ(target(), second.firstLine());
+    EXPECT_EQ(addressThrough(name), "002");
+    // A board started on a name in use takes it over; the one before leaves it alone.
+    SimProcess third(withAddress("003"));
+    EXPECT_EQ(target(), third.firstLine());
+    EXPECT_EQ(second.stop(SIGTERM), 0);
+    EXPECT_EQ(addressThrough(name), "003");
+    // Stopped, the board takes its name along, as an unplugged adapter does.
+    EXPECT_EQ(third.stop(SIGTERM), 0);
+    struct stat st {};
+    EXPECT_EQ(::lstat(name.c_str(), &st), -1);
 }

@@ -1,6 +1,5 @@
 #include "configurator_reading.h"
 #include "paced_line.h"
-#include "sim_options.h"
 #include "simulated_board.h"
 #include "telemetry_frames.h"
 
@@ -314,94 +313,4 @@ TEST(PacedLine, WithoutPacingEverythingLeavesAtOnce) {
     PacedLine line(std::chrono::nanoseconds(0));
     line.push(std::string(500, 'x'), kStart, line.replyStart(2, kStart));
     EXPECT_EQ(line.take(kStart).size(), 500u);
-}
-
-TEST(Options, CommandLine) {
-    const ParsedOptions all =
-        parseOptions({"--link-dir", "/tmp/x", "--store=/tmp/s", "--telemetry-ms", "0", "--firmware",
-                      "V 2|", "--address", "12", "--no-pacing", "--no-link", "--trace=/tmp/t",
-                      "--write-protect", "--drop-write", "WF"});
-    EXPECT_EQ(all.error, "");
-    EXPECT_EQ(all.options.linkDirectory, "/tmp/x");
-    EXPECT_EQ(all.options.storePath, "/tmp/s");
-    EXPECT_EQ(all.options.telemetryMs, 0);
-    EXPECT_FALSE(all.options.stream);
-    EXPECT_EQ(all.options.firmware, "V 2|");
-    EXPECT_EQ(all.options.address, "12");
-    EXPECT_FALSE(all.options.pacing);
-    EXPECT_FALSE(all.options.announce);
-    EXPECT_EQ(all.options.tracePath, "/tmp/t");
-    EXPECT_TRUE(all.options.writeProtect);
-    EXPECT_EQ(all.options.dropWrite, "WF");
-    EXPECT_FALSE(all.options.version);
-
-    const std::vector<std::vector<std::string>> wrong = {
-        {"--telemetry-ms", "-1"},
-        {"--telemetry-ms", "2x"},
-        {"--telemetry-ms"},
-        {"--address", "1234"},
-        {"--address", ""},
-        {"--no-pacing=1"},
-        {"--port", "x"},
-        {"/dev/pts/3"},
-        {"--trace"},
-        {"--stream-ms", "0"},
-        {"--stream=1"},
-        {"--stream", "--telemetry-ms", "100"},
-        {"--telemetry-ms", "100", "--stream-ms", "5"},
-        {"--drop-write", "WX"},
-        {"--drop-write", "0"},
-        {"--drop-write", "10"},
-        {"--drop-write", "wf"},
-        // The firmware text went to --firmware; --version now only prints the version.
-        {"--version", "V 2|"},
-        {"--version=V 2|"},
-    };
-    for (const auto& arguments : wrong)
-        EXPECT_NE(parseOptions(arguments).error, "") << arguments[0] << " " << arguments.back();
-}
-
-TEST(Options, TelemetryModes) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool stream;
-        int periodMs;
-    };
-    const Case cases[] = {
-        {{}, false, 200},
-        {{"--telemetry-ms", "20"}, false, 20},
-        {{"--stream"}, true, 0},
-        {{"--stream-ms", "1"}, true, 1},
-        {{"--stream-ms=50"}, true, 50},
-        {{"--stream", "--stream"}, true, 0}, // the same option twice is no conflict
-    };
-    for (const Case& c : cases) {
-        const ParsedOptions parsed = parseOptions(c.arguments);
-        SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments[0]);
-        EXPECT_EQ(parsed.error, "");
-        EXPECT_EQ(parsed.options.stream, c.stream);
-        EXPECT_EQ(parsed.options.telemetryMs, c.periodMs);
-    }
-}
-
-TEST(Options, WritesToDropByPrefixOrByStoredCommand) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"WC", "WC"}, {"WW", "WW"}, {"1", "WC"}, {"2", "WV"}, {"6", "WF"}, {"9", "WJ"},
-    };
-    for (const auto& [given, prefix] : cases)
-        EXPECT_EQ(parseOptions({"--drop-write", given}).options.dropWrite, prefix) << given;
-}
-
-TEST(Options, HelpGivesEveryOptionItsOwnLine) {
-    const std::string help = usageText("vantrel-board-sim");
-    for (const char* option :
-         {"--link-dir", "--no-link", "--store", "--telemetry-ms", "--stream ", "--stream-ms",
-          "--firmware", "--address", "--write-protect", "--drop-write", "--no-pacing", "--verbose",
-          "--trace", "--help", "--version"}) {
-        const std::size_t at = help.find(std::string("\n  ") + option);
-        ASSERT_NE(at, std::string::npos) << option;
-        const std::size_t end = help.find('\n', at + 1);
-        EXPECT_LE(end - at - 1, 80u) << option; // one terminal line
-    }
-    EXPECT_EQ(parseOptions({"--version"}).options.version, true);
 }

@@ -1,6 +1,17 @@
 #include "simulated_board_process.h"
 
-SimulatedBoardProcess::SimulatedBoardProcess(const QStringList& arguments) {
+#include "link/simulated_boards.h"
+
+SimulatedBoardProcess::SimulatedBoardProcess(const QStringList& arguments,
+                                             const QString& announceDirectory)
+    : m_announceDirectory(announceDirectory) {
+    if (m_announceDirectory.isEmpty()) {
+        m_ownDirectory = std::make_unique<QTemporaryDir>();
+        m_announceDirectory = m_ownDirectory->path();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kBoardDirectoryVariable), m_announceDirectory);
+    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(SIMULATED_BOARD_PATH), arguments);
     // The board prints its terminal's path as its first line once it serves.
     if (!m_process.waitForStarted())
@@ -22,4 +33,17 @@ void SimulatedBoardProcess::stop() {
     if (!m_process.waitForFinished(5000))
         m_process.kill();
     m_process.waitForFinished();
+}
+
+BoardDirectoryOverride::BoardDirectoryOverride(const QString& directory)
+    : m_wasSet(qEnvironmentVariableIsSet(kBoardDirectoryVariable)),
+      m_previous(qgetenv(kBoardDirectoryVariable)) {
+    qputenv(kBoardDirectoryVariable, directory.toLocal8Bit());
+}
+
+BoardDirectoryOverride::~BoardDirectoryOverride() {
+    if (m_wasSet)
+        qputenv(kBoardDirectoryVariable, m_previous);
+    else
+        qunsetenv(kBoardDirectoryVariable);
 }
