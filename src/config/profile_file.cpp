@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -62,76 +61,27 @@ int openFile(const QByteArray& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Room for the bytes of a file, straight from the system and in huge pages where it gives
-// them. Reading a large file into fresh memory costs the system one fault per small page it
-// fills, and on a file of tens or hundreds of megabytes these faults took far longer than
-// reading and passing the bytes; a huge page takes 512 small ones in one fault. The room
-// starts on a huge page boundary, so that all of it but the last piece can be huge pages.
-class FileBuffer {
-public:
-    FileBuffer() = default;
-    ~FileBuffer() { release(); }
-    FileBuffer(FileBuffer&& other) noexcept
-        : m_mapping(std::exchange(other.m_mapping, nullptr)),
-          m_mappedSize(std::exchange(other.m_mappedSize, 0)),
-          m_data(std::exchange(other.m_data, nullptr)),
-          m_capacity(std::exchange(other.m_capacity, 0)) {}
-    FileBuffer& operator=(FileBuffer&&) = delete;
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
-
-    char* data() const { return m_data; }
-    std::size_t capacity() const { return m_capacity; }
-
-    // Room for at least the given number of bytes; what the room held so far moves along.
-    bool grow(std::size_t capacity) {
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const std::size_t mappedSize = roundUp(capacity, kHugePage) + kHugePage;
-        void* mapping =
-            ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED)
-            return false;
-        const auto address = reinterpret_cast<std::uintptr_t>(mapping);
-        char* data =
-            static_cast<char*>(mapping) + (roundUp(address, std::uintptr_t(kHugePage)) - address);
-        ::madvise(data, mappedSize - std::size_t(data - static_cast<char*>(mapping)),
-                  MADV_HUGEPAGE);
-        if (m_data)
-            std::memcpy(data, m_data, m_capacity);
-        release();
-        m_mapping = mapping;
-        m_mappedSize = mappedSize;
-        m_data = data;
-        m_capacity = capacity;
-        return true;
-    }
-
-private:
-    template <typename T> static T roundUp(T value, T step) {
-        return (value + step - 1) / step * step;
-    }
-
-    void release() {
-        if (m_mapping)
-            ::munmap(m_mapping, m_mappedSize);
-        m_mapping = nullptr;
-        m_data = nullptr;
-    }
-
-    void* m_mapping = nullptr;
-    std::size_t m_mappedSize = 0;
-    char* m_data = nullptr;
-    std::size_t m_capacity = 0;
-};
+// Asks for huge pages under the room of a large file's bytes, where the system gives them on
+// request. Reading a large file into fresh memory costs the system one fault per small page
+// it fills, and on a file of hundreds of megabytes these faults took several times longer
+// than reading and passing the bytes (bench/config/config_ini_scale_bench); a huge page
+// takes 512 small ones in one fault. Only the whole huge pages inside the room can be such.
+void preferHugePages(QByteArray& bytes) {
+    constexpr quintptr kHugePage = quintptr(2) << 20;
+    const auto start = reinterpret_cast<quintptr>(bytes.data());
+    const quintptr begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (start + quintptr(bytes.size())) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // What a path holds before an operation. A missing file is no failure; readable is false
 // when the file is there but cannot be read (a folder, a device or a pipe is no cfg.ini
-// either). bytes lies in buffer and lives as long as it.
+// either).
 struct FileContents {
     bool readable = false;
     bool exists = false;
     struct stat status {};
-    FileBuffer buffer;
     QByteArray bytes;
 };
 
@@ -151,23 +101,27 @@ FileContents readFile(const QByteArray& path) {
         return file;
     // One byte more than the size, so that the read which finds the end needs no more room;
     // a file that grows in the meantime is read to its new end.
-    FileBuffer& buffer = file.buffer;
-    if (!buffer.grow(std::size_t(file.status.st_size) + 1))
-        return file;
-    std::size_t got = 0;
+    QByteArray& bytes = file.bytes;
+    bytes.resize(qsizetype(file.status.st_size) + 1);
+    preferHugePages(bytes);
+    qsizetype got = 0;
     for (;;) {
-        if (got == buffer.capacity() && !buffer.grow(got + std::max(got / 2, std::size_t(1) << 16)))
-            return file;
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.capacity() - got);
+        if (got == bytes.size()) {
+            bytes.resize(got + qMax(got / 2, qsizetype(1) << 16));
+            preferHugePages(bytes);
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            bytes.clear();
             return file;
+        }
         if (n == 0)
             break;
-        got += std::size_t(n);
+        got += qsizetype(n);
     }
-    file.bytes = QByteArray::fromRawData(buffer.data(), qsizetype(got));
+    bytes.truncate(got);
     file.readable = true;
     return file;
 }
