@@ -285,19 +285,33 @@ QStringList sectionNames(const QByteArray& contents) {
 
 std::optional<QString> value(const QByteArray& contents, const QString& section,
                              const QString& key) {
+    return values(contents, section, {key}).front();
+}
+
+QList<std::optional<QString>> values(const QByteArray& contents, const QString& section,
+                                     const QStringList& keys) {
+    QList<std::optional<QString>> found(keys.size());
     const std::optional<SectionSpan> span = findSection(contents, lookupName(section));
     if (!span)
-        return std::nullopt;
-    const QByteArray wantedKey = lookupName(key);
+        return found;
     const QByteArrayView body = QByteArrayView(contents).first(span->end);
-    LineReader lines(body, span->header.next);
-    Line line;
-    while (lines.next(line)) {
-        const ParsedLine parsed = parseLine(body, line);
-        if (parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey))
-            return decodeValue(parsed.value);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QByteArray wantedKey = lookupName(keys[k]);
+        LineReader lines(body, span->header.next);
+        Line line;
+        while (lines.next(line)) {
+            const ParsedLine parsed = parseLine(body, line);
+            if (parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey)) {
+                found[k] = decodeValue(parsed.value);
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    return found;
+}
+
+bool hasSection(const QByteArray& contents, const QString& section) {
+    return findSection(contents, lookupName(section)).has_value();
 }
 
 Change valueChange(const QByteArray& contents, const QString& section, const QString& key,
@@ -335,6 +349,27 @@ Change valueChange(const QByteArray& contents, const QString& section, const QSt
     if (!lastEntry.hasLineEnd)
         change.text += kLineEnd;
     change.text += keyName + '=' + encoded + kLineEnd;
+    return change;
+}
+
+Change sectionChange(const QByteArray& contents, const QString& section,
+                     const QList<KeyValue>& values) {
+    // Every single write changes the first section of the name from its header to the next
+    // header, or adds the section at the end of the file when there is none; the later
+    // writes then find that added section. So the nine writes on the section's own lines
+    // give what they give on the whole file, and nothing before or after them changes.
+    Change change{contents.size(), contents.size(), {}};
+    QByteArray lines;
+    if (const std::optional<SectionSpan> span = findSection(contents, lookupName(section))) {
+        change.begin = span->header.begin;
+        change.end = span->end;
+        lines = contents.sliced(change.begin, change.end - change.begin);
+    } else if (!contents.isEmpty() && !contents.endsWith('\n')) {
+        change.text = kLineEnd;
+    }
+    for (const KeyValue& entry : values)
+        lines = withValue(lines, section, entry.key, entry.value);
+    change.text += lines;
     return change;
 }
 
