@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -79,12 +78,13 @@ int openFile(const QByteArray& path, int flags, mode_t mode = 0) {
 // than reading and passing the bytes (bench/config/config_ini_scale_bench); a huge page
 // takes 512 small ones in one fault. Only the whole huge pages inside the room can be such.
 void preferHugePages(QByteArray& bytes) {
-    constexpr quintptr kHugePage = quintptr(2) << 20;
-    const auto start = reinterpret_cast<quintptr>(bytes.data());
-    const quintptr begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const quintptr end = (start + quintptr(bytes.size())) & ~(kHugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    char* const data = bytes.data();
+    const auto start = std::size_t(reinterpret_cast<quintptr>(data));
+    const std::size_t skip = (kHugePage - start % kHugePage) % kHugePage;
+    const auto size = std::size_t(bytes.size());
+    if (size >= skip + kHugePage)
+        ::madvise(data + skip, (size - skip) / kHugePage * kHugePage, MADV_HUGEPAGE);
 }
 
 // What a path holds before an operation. A missing file is no failure; readable is false
@@ -380,7 +380,7 @@ ConfigFileRefused::ConfigFileRefused(Reason reason, const QString& path, qint64 
                               .arg(shown, QString::number(ProfileFile::kMaxBytes >> 20),
                                    QString::number(size));
       }()),
-      m_reason(reason), m_path(path), m_size(size), m_writing(writing) {}
+      m_reason(reason), m_path(path), m_size(size) {}
 
 void ProfileFile::setBeforeReplaceForTests(std::function<void()> hook) {
     beforeReplace() = std::move(hook);

@@ -15,18 +15,17 @@ public:
         TooLarge, // above ProfileFile::kMaxBytes: neither read nor written
         Busy,     // another writer held the lock for ProfileFile::kLockWaitMs: nothing written
     };
+    // `writing`: refused to a write, whose message starts as every failed write's does.
     ConfigFileRefused(Reason reason, const QString& path, qint64 size, bool writing);
 
     Reason reason() const { return m_reason; }
     const QString& path() const { return m_path; }
     qint64 size() const { return m_size; } // TooLarge: the file's size in bytes
-    bool writing() const { return m_writing; }
 
 private:
     Reason m_reason;
     QString m_path;
     qint64 m_size;
-    bool m_writing;
 };
 
 // An initialization file on disk, read and written with the operations of the Windows
