@@ -160,24 +160,28 @@ private slots:
 #else
         constexpr int kRuns = 10;
 #endif
+        // Two runs at a time, each on a file and boards of its own: a start of vantrelctl
+        // mostly waits, so two runs take little longer than one.
+        constexpr int kAtATime = 2;
         std::vector<std::unique_ptr<SimulatedBoardProcess>> boards;
-        for (int b = 0; b < kProcesses; ++b) {
+        for (int b = 0; b < kAtATime * kProcesses; ++b) {
             boards.push_back(std::make_unique<SimulatedBoardProcess>(quickBoard()));
             QVERIFY(!boards.back()->portName().isEmpty());
-            QVERIFY(giveCommands(*boards.back(), b));
+            QVERIFY(giveCommands(*boards.back(), b % kProcesses));
         }
         const QTemporaryDir folder(manySavesFolder());
         QVERIFY(folder.isValid());
-        for (int run = 0; run < kRuns; ++run) {
-            const QString runCfg = folder.filePath(QStringLiteral("run%1.ini").arg(run));
+        for (int first = 0; first < kRuns; first += kAtATime) {
             std::vector<std::unique_ptr<QProcess>> savers;
-            for (int b = 0; b < kProcesses; ++b) {
+            for (int b = 0; b < kAtATime * kProcesses; ++b) {
+                const QString runCfg =
+                    folder.filePath(QStringLiteral("run%1.ini").arg(first + b / kProcesses));
                 // One save after the other, as a script does.
                 const QString script =
                     QStringLiteral("for i in $(seq 0 %1); do \"$0\" read -p \"$1\" --reply-gap 1 "
                                    "--cfg \"$2\" --save P%2-$i >/dev/null || exit $?; done")
                         .arg(kSaves - 1)
-                        .arg(b);
+                        .arg(b % kProcesses);
                 savers.push_back(std::make_unique<QProcess>());
                 savers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 savers.back()->start(QStringLiteral("/bin/sh"),
@@ -187,16 +191,19 @@ private slots:
             for (auto& saver : savers)
                 QCOMPARE(exitCodeOf(*saver), 0);
 
-            const QByteArray bytes = fileBytes(runCfg);
-            QCOMPARE(cutConfigurations(bytes), QStringList());
-            const QList<SectionLines> sections = sectionLines(bytes);
-            QCOMPARE(sections.size(), kProcesses * kSaves);
-            for (const SectionLines& section : sections) {
-                const int board = section.name.mid(1, 1).toInt();
-                QVERIFY2(section.values == asKeys(boardCommands(board)),
-                         qPrintable(section.name + ": " + section.values.join(',')));
+            for (int run = first; run < first + kAtATime; ++run) {
+                const QString runCfg = folder.filePath(QStringLiteral("run%1.ini").arg(run));
+                const QByteArray bytes = fileBytes(runCfg);
+                QCOMPARE(cutConfigurations(bytes), QStringList());
+                const QList<SectionLines> sections = sectionLines(bytes);
+                QCOMPARE(sections.size(), kProcesses * kSaves);
+                for (const SectionLines& section : sections) {
+                    const int board = section.name.mid(1, 1).toInt();
+                    QVERIFY2(section.values == asKeys(boardCommands(board)),
+                             qPrintable(section.name + ": " + section.values.join(',')));
+                }
+                QCOMPARE(replacementFiles(runCfg), QStringList());
             }
-            QCOMPARE(replacementFiles(runCfg), QStringList());
         }
     }
 
