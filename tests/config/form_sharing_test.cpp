@@ -174,10 +174,7 @@ private slots:
     // once there is room.
     void fullDiskPartWay() {
         SmallDisk disk(m_dir->path());
-        QByteArray before;
-        for (int i = 0; i < 100; ++i) // about 20 kB of configurations
-            before += QStringLiteral("[OLD%1]\r\nCMD_1=01.33.%1|\r\n").arg(i).toLatin1() +
-                      QByteArray(160, ';') + "\r\n";
+        const QByteArray before = oldConfigurations();
         QVERIFY(writeFileBytes(cfgPath(), before));
         auto form = makeForm();
         form->ComboBox1Enter();
@@ -185,7 +182,8 @@ private slots:
         form->Edit2->setText(QStringLiteral("NEW"));
         const QString failed = QStringLiteral("Unable to write to %1.").arg(cfgPath());
 
-        QVERIFY(disk.leaveRoom(before.size() / 2));
+        // Room for a few of the nine keys, not for all of them.
+        QVERIFY(disk.leaveRoom(before.size() + 100));
         form->Button5->click();
         form->Button35->click();
         disk.makeRoom();

@@ -256,12 +256,10 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         SmallDisk disk(folder);
         const QString path = folder + QStringLiteral("/cfg.ini");
-        QByteArray before;
-        for (int i = 0; i < 100; ++i) // about 20 kB of configurations
-            before += QStringLiteral("[OLD%1]\r\nCMD_1=01.33.%1|\r\n").arg(i).toLatin1() +
-                      QByteArray(160, ';') + "\r\n";
+        const QByteArray before = oldConfigurations();
         QVERIFY(writeFileBytes(path, before));
-        QVERIFY(disk.leaveRoom(before.size() / 2));
+        // Room for a few of the nine keys, not for all of them.
+        QVERIFY(disk.leaveRoom(before.size() + 100));
 
         Finished run = runCtl(save(board.portName(), "NEW", path), errFile);
         QCOMPARE(run.code, ExitCode::kFailure);

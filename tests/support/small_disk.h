@@ -8,6 +8,10 @@
 // outside does, and it goes with the test. Elsewhere the size of the files this process and
 // the processes it starts may write is limited instead (RLIMIT_FSIZE), which fails the write
 // of a new file at the same place: where it outgrows the room left.
+//
+// oldConfigurations() makes a file whose size sits just below a block's end, so that both
+// ways fail a save at the same point: the file with a few keys more still fits, the file with
+// all nine keys of a configuration does not. Nine single-key writes would leave some keys.
 
 #include <QByteArray>
 #include <QFile>
@@ -42,7 +46,8 @@ public:
     // What stands for the full disk, for messages.
     const char* how() const { return m_tmpfs ? "tmpfs" : "file size limit"; }
 
-    // Leaves about `bytes` of room: a new file larger than that fails part-way.
+    // Leaves room for a new file of `bytes` (up to a block more on the tmpfs, which counts
+    // whole blocks): a larger one fails part-way.
     bool leaveRoom(qint64 bytes) {
         if (!m_tmpfs) {
             m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -54,11 +59,12 @@ public:
         struct statvfs disk {};
         if (::statvfs(QFile::encodeName(m_folder).constData(), &disk) != 0)
             return false;
-        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        const auto block = qint64(disk.f_frsize);
+        const qint64 free = qint64(disk.f_bavail) * block;
         QFile filler(fillerPath());
         if (free < bytes || !filler.open(QIODevice::WriteOnly | QIODevice::Append))
             return false;
-        const QByteArray zeros(free - bytes, '\0');
+        const QByteArray zeros((free - bytes) / block * block, '\0');
         return filler.write(zeros) == zeros.size();
     }
 
@@ -81,3 +87,14 @@ private:
     rlimit m_limit{};
     void (*m_oldSignal)(int) = SIG_DFL;
 };
+
+// Configurations of one key each, "[OLDi]" with "CMD_1=01.33.i|", and a comment line that
+// brings the file to 120 bytes below a multiple of 4 KiB (about 20 kB): room for 100 bytes
+// more then ends inside the file's last block.
+inline QByteArray oldConfigurations() {
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += QStringLiteral("[OLD%1]\r\nCMD_1=01.33.%1|\r\n").arg(i).toLatin1();
+    constexpr qsizetype kSize = 5 * 4096 - 120;
+    return bytes + ';' + QByteArray(kSize - bytes.size() - 3, '-') + "\r\n";
+}
