@@ -37,12 +37,6 @@ QStringList rowTexts(const QString& tag) {
     return texts;
 }
 
-// cfg.ini's keys of row texts, CMD_1 .. CMD_9: CMD_5 is row 6, CMD_6 row 5.
-QStringList asKeys(QStringList rows) {
-    rows.swapItemsAt(4, 5);
-    return rows;
-}
-
 // The values of one configuration in the file, CMD_1 .. CMD_9.
 QStringList valuesOf(const QByteArray& bytes, const QString& name) {
     for (const SectionLines& section : sectionLines(bytes)) {
@@ -147,15 +141,15 @@ private slots:
         const QByteArray bytes = fileBytes(cfgPath());
         QCOMPARE(cutConfigurations(bytes), QStringList());
         QCOMPARE(configurationNames(bytes).size(), 1 + round + 30);
-        QCOMPARE(valuesOf(bytes, "A"), asKeys(rowTexts(QStringLiteral("S%1").arg(round - 1))));
+        QCOMPARE(valuesOf(bytes, "A"), inKeyOrder(rowTexts(QStringLiteral("S%1").arg(round - 1))));
         for (int w = 0; w < round; ++w) {
             const QString name = QStringLiteral("W%1").arg(w);
-            QCOMPARE(valuesOf(bytes, name), asKeys(rowTexts(name)));
+            QCOMPARE(valuesOf(bytes, name), inKeyOrder(rowTexts(name)));
         }
         for (int b = 0; b < 2; ++b) {
             for (int i = 0; i < 15; ++i)
                 QCOMPARE(valuesOf(bytes, QStringLiteral("C%1-%2").arg(b).arg(i)),
-                         asKeys(rowTexts(QStringLiteral("B%1").arg(b))));
+                         inKeyOrder(rowTexts(QStringLiteral("B%1").arg(b))));
         }
         QCOMPARE(replacementFiles(cfgPath()), QStringList());
 
@@ -200,8 +194,8 @@ private slots:
         for (int i = 0; i < 100; ++i)
             names << QStringLiteral("OLD%1").arg(i);
         QCOMPARE(configurationNames(after), names << "NEW");
-        QCOMPARE(valuesOf(after, "OLD0"), asKeys(rowTexts("new")));
-        QCOMPARE(valuesOf(after, "NEW"), asKeys(rowTexts("new")));
+        QCOMPARE(valuesOf(after, "OLD0"), inKeyOrder(rowTexts("new")));
+        QCOMPARE(valuesOf(after, "NEW"), inKeyOrder(rowTexts("new")));
         QCOMPARE(valuesOf(after, "OLD1"), QStringList{"01.33.1|"});
     }
 

@@ -97,12 +97,6 @@ QStringList boardCommands(int board) {
     return commands;
 }
 
-// cfg.ini's keys of those commands, CMD_1 .. CMD_9: CMD_5 is row 6, CMD_6 row 5.
-QStringList asKeys(QStringList rows) {
-    rows.swapItemsAt(4, 5);
-    return rows;
-}
-
 // Whether a process has a file open, as the system shows it.
 bool holdsOpen(qint64 pid, const QString& path) {
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
@@ -199,7 +193,7 @@ private slots:
                 QCOMPARE(sections.size(), kProcesses * kSaves);
                 for (const SectionLines& section : sections) {
                     const int board = section.name.mid(1, 1).toInt();
-                    QVERIFY2(section.values == asKeys(boardCommands(board)),
+                    QVERIFY2(section.values == inKeyOrder(boardCommands(board)),
                              qPrintable(section.name + ": " + section.values.join(',')));
                 }
                 QCOMPARE(replacementFiles(runCfg), QStringList());

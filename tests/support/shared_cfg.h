@@ -46,6 +46,12 @@ inline QStringList nineKeys() {
     return keys;
 }
 
+// Nine row texts in the order of their keys CMD_1 .. CMD_9: CMD_5 is row 6, CMD_6 row 5.
+inline QStringList inKeyOrder(QStringList rows) {
+    rows.swapItemsAt(4, 5);
+    return rows;
+}
+
 // What is wrong with the configurations of a file: each name that stands twice, and each
 // section without exactly the nine keys, one line each. Empty when every configuration is
 // whole.
