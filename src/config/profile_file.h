@@ -45,9 +45,9 @@ private:
 class ProfileFile {
 public:
     // The largest cfg.ini read or written. A configuration takes about 250 bytes, so this
-    // is about a million of them; on such a file a whole save of the window still takes well
-    // under 1.5 s (bench/config/config_ini_scale_bench), and memory stays at about the
-    // file's size.
+    // is about a million of them; on such a file a whole save of the window takes 0.6 s on a
+    // quiet machine, 1.5 s on a busy one (bench/config/config_ini_scale_bench), and a read
+    // takes memory about the file's size.
     static constexpr qint64 kMaxBytes = qint64(256) << 20;
     // How long a writer waits for the lock before it gives up and writes nothing.
     static constexpr int kLockWaitMs = 5000;
