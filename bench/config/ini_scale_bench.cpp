@@ -1,21 +1,22 @@
 // cfg.ini at scale: how long listing the configurations, reading one key and writing one key
-// take on files of 1,000, 10,000 and 100,000 configurations and on a file of 200 MB, each
-// operation through ProfileFile as the window calls it (the file read anew on every call,
-// every write on disk when it returns).
+// take on files of 1,000, 10,000 and 100,000 configurations, on a file of 200 MB and on one
+// 64 KiB under the largest the program reads (ProfileFile::kMaxBytes), each operation as the
+// window calls it (the file read anew on every call, every write on disk when it returns).
 //
 // Columns: list = every section name; read = one key of the last configuration (the whole
 // file is passed before it is found); write = a new value for that key; create = one key of a
-// new configuration at the end of the file; pick = the nine reads of a load; save = the nine
-// writes and nine reads of a save. Each figure is the shortest of up to 25 runs, fewer when
+// new configuration at the end of the file; pick = the load of a configuration (its nine keys
+// from one read); save = the window's whole save: the nine keys in one replace of the file,
+// then the load that shows them. Each figure is the shortest of up to 25 runs, fewer when
 // they take long (the machine may be busy with other work, which only adds time). Each run
 // is a process of its own, started with the processor's caches cold and the file in the
 // system's file cache, as the window finds it when the engineer clicks.
 //
 // Goals: time grows linearly (100,000 configurations within 15 times the time of 10,000 for
-// list, read, write and create), 100,000 configurations list in under 1 s, and list, read,
-// write and create each take under 3 s on the 200 MB file.
+// list, read, write and create), 100,000 configurations list in under 1 s, list, read,
+// write and create each take under 3 s on the 200 MB file, and the save under 1.5 s there.
 //
-// Usage: config_ini_scale_bench [--files 1000,10000,100000,200MB]
+// Usage: config_ini_scale_bench [--files 1000,10000,100000,200MB,limit]
 //                               [--ops list,read,write,create,pick,save] [--dir DIR]
 //                               [--limit SECONDS]
 // --limit stops a run that takes longer and shows ">SECONDS" for it.
@@ -23,6 +24,7 @@
 // Exit status 1 when a goal is missed, 2 when an operation gives a wrong result.
 
 #include "base/cp1251.h"
+#include "config/configurations.h"
 #include "config/profile_file.h"
 
 #include <QCoreApplication>
@@ -54,6 +56,7 @@ constexpr double kEnoughSeconds = 3.0;
 constexpr double kGrowthGoal = 15.0;
 constexpr double kListGoalSeconds = 1.0;
 constexpr double kLargeFileGoalSeconds = 3.0;
+constexpr double kSaveGoalSeconds = 1.5;
 
 // Seconds after which a run is stopped (--limit); 0 for none.
 double runLimitSeconds = 0;
@@ -80,7 +83,8 @@ QByteArray configurationBytes(qint64 i) {
 
 struct FileCase {
     QString label;
-    qint64 configurations = 0; // 0: as many as fill kLargeFileBytes
+    qint64 configurations = 0; // 0: as many as fill `bytes`
+    qint64 bytes = kLargeFileBytes;
 };
 
 struct Built {
@@ -97,7 +101,9 @@ Built writeFile(const QString& path, const FileCase& c) {
     QByteArray chunk;
     qint64 written = 0;
     qint64 i = 0;
-    while (c.configurations ? i < c.configurations : written + chunk.size() < kLargeFileBytes) {
+    // Filled to just under the size: the next configuration would not fit.
+    while (c.configurations ? i < c.configurations
+                            : written + chunk.size() + configurationBytes(i).size() <= c.bytes) {
         chunk += configurationBytes(i++);
         if (chunk.size() > (1 << 20)) {
             written += file.write(chunk);
@@ -222,19 +228,19 @@ double timeOp(const QString& op, const QString& path, qint64 configurations) {
     }
     if (op == "pick") {
         return timeRuns([&](int) {
-            for (const char* key : kKeys) {
-                if (file.readString(last, key, " ").isEmpty())
-                    wrong("pick", key);
+            for (const QString& text : readConfigurationTexts(file, last)) {
+                if (text.isEmpty())
+                    wrong("pick", last);
             }
         });
     }
     return timeRuns([&](int r) {
-        for (const char* key : kKeys)
-            file.writeString(last, key, QStringLiteral("01.06.00.01.%1.|").arg(r));
-        for (const char* key : kKeys) {
-            if (file.readString(last, key, " ") != QStringLiteral("01.06.00.01.%1.|").arg(r))
-                wrong("save", key);
-        }
+        RowTexts texts;
+        for (std::size_t row = 0; row < texts.size(); ++row)
+            texts.at(row) = QStringLiteral("01.06.00.01.%1.%2.|").arg(r).arg(row);
+        writeConfigurationTexts(file, last, texts);
+        if (readConfigurationTexts(file, last) != texts)
+            wrong("save", last);
     });
 }
 
@@ -262,7 +268,8 @@ int main(int argc, char** argv) {
     for (const char* op : kAllOps)
         allOps << QLatin1String(op);
     const QStringList ops = optionList(args, "--ops", allOps);
-    const QStringList files = optionList(args, "--files", {"1000", "10000", "100000", "200MB"});
+    const QStringList files =
+        optionList(args, "--files", {"1000", "10000", "100000", "200MB", "limit"});
     const QString base = optionList(args, "--dir", {QString()}).value(0);
     runLimitSeconds = optionList(args, "--limit", {"0"}).value(0).toDouble();
     QTemporaryDir dir((base.isEmpty() ? QDir::tempPath() : base) +
@@ -283,7 +290,11 @@ int main(int argc, char** argv) {
     // seconds[file label][op]
     std::map<QString, std::map<QString, double>> seconds;
     for (const QString& label : files) {
-        FileCase c{label, label.endsWith("MB") ? 0 : label.toLongLong()};
+        FileCase c{label, 0};
+        if (label == "limit") // room left for the configurations that create adds
+            c.bytes = ProfileFile::kMaxBytes - (qint64(64) << 10);
+        else if (!label.endsWith("MB"))
+            c.configurations = label.toLongLong();
         const QString path = dir.filePath(label + QStringLiteral(".ini"));
         const Built built = writeFile(path, c);
         const QString title = c.configurations ? grouped(built.configurations) + " configurations"
@@ -331,6 +342,8 @@ int main(int argc, char** argv) {
             if (goalOps.contains(op))
                 goal(op + ": 200 MB", seconds["200MB"][op], kLargeFileGoalSeconds, " s");
         }
+        if (ops.contains("save"))
+            goal("save: 200 MB", seconds["200MB"]["save"], kSaveGoalSeconds, " s");
     }
     std::printf("peak resident memory of a run (the process with its one operation): %.0f MB\n",
                 operationPeakMB());

@@ -7,7 +7,7 @@
 #include "app/tform1.h"
 #include "config/command_slots.h"
 #include "config/config_location.h"
-#include "config/profile_file.h"
+#include "config/configurations.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,10 +19,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-// Passed for every key the program reads; the reader turns it into the empty text, so a
-// missing file, section or key empties the edit.
-const QString kMissingKey = QStringLiteral(" ");
 
 // Only the selected entry names a configuration; what is typed into the list's own field
 // is not read. An empty entry counts as no selection.
@@ -46,17 +42,19 @@ void appendEntries(QComboBox* list, const QStringList& names) {
     }
 }
 
+// A missing file, section or key empties the edit.
 void readConfiguration(TForm1& form, const ProfileFile& file, const QString& name) {
-    for (const CommandSlot& slot : kCommandSlots)
-        form.commandEdit(slot.row)->setText(
-            file.readString(name, QLatin1String(slot.key), kMissingKey));
+    const RowTexts texts = readConfigurationTexts(file, name);
+    for (int row = 1; row <= kCommandRows; ++row)
+        form.commandEdit(row)->setText(texts.at(std::size_t(row - 1)));
 }
 
-// Key by key, in slot order: a write that fails ends the operation with the keys before it
-// in the file.
+// The nine edits in one replace of the file: a write that fails leaves the file as it was.
 void writeConfiguration(const TForm1& form, ProfileFile& file, const QString& name) {
-    for (const CommandSlot& slot : kCommandSlots)
-        file.writeString(name, QLatin1String(slot.key), form.commandEdit(slot.row)->text());
+    RowTexts texts;
+    for (int row = 1; row <= kCommandRows; ++row)
+        texts.at(std::size_t(row - 1)) = form.commandEdit(row)->text();
+    writeConfigurationTexts(file, name, texts);
 }
 
 // A row caption without the run of dashes and arrows that points at its edit.
@@ -146,11 +144,12 @@ void TForm1::wireConfig() {
 }
 
 // The list shows the file's configurations with the first one selected, quietly: the
-// command edits stay empty until the first event of the list loads it.
+// command edits stay empty until the first event of the list loads it. A file that is
+// refused (too large) leaves the list empty, with the error display saying why.
 void TForm1::fillConfigurationList() {
     const ProfileFile file(configFilePath());
     const QSignalBlocker quiet(ComboBox1);
-    ComboBox1->addItems(file.readSections());
+    runHandler([&] { ComboBox1->addItems(file.readSections()); });
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
 }
 

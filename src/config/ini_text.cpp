@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,70 +70,6 @@ std::uint64_t foldedHash(QByteArrayView name) {
         h = (h ^ folded(c)) * 1099511628211ull;
     return h ^ (h >> 29);
 }
-
-// The section names listed so far, found again without regard to letter case: an open table,
-// kept at most half full, that allocates nothing per name, so that each name costs the same
-// in a file of ten configurations or of a million. Each slot holds the number of a name and
-// the upper half of its hash: a slot of another name is passed over without a look at the
-// name, which lies somewhere in the file.
-class SeenNames {
-public:
-    // Made at once for the number of names to come: no table grows and moves on the way.
-    explicit SeenNames(std::size_t expected) {
-        m_names.reserve(expected);
-        std::size_t size = 64;
-        while (size < 2 * expected)
-            size *= 2;
-        m_slots.assign(size, 0);
-    }
-
-    // True for a name not seen before, which is then kept.
-    bool insert(QByteArrayView name) {
-        if ((m_names.size() + 1) * 2 > m_slots.size())
-            grow();
-        const std::uint64_t hash = foldedHash(name);
-        const std::uint64_t tag = hash & kTagMask;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = m_slots[i];
-            if (slot == 0) {
-                m_names.push_back({name, hash});
-                m_slots[i] = tag | m_names.size();
-                return true;
-            }
-            if ((slot & kTagMask) == tag && sameName(m_names[(slot & ~kTagMask) - 1].name, name))
-                return false;
-        }
-    }
-
-private:
-    static constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ull;
-
-    void grow() {
-        std::vector<std::uint64_t> table(std::max<std::size_t>(64, m_slots.size() * 2), 0);
-        const std::size_t mask = table.size() - 1;
-        for (const std::uint64_t slot : m_slots) {
-            if (slot == 0)
-                continue;
-            // The hash kept with the name: the name itself lies somewhere in the file.
-            std::size_t i = std::size_t(m_names[(slot & ~kTagMask) - 1].hash) & mask;
-            while (table[i] != 0)
-                i = (i + 1) & mask;
-            table[i] = slot;
-        }
-        m_slots = std::move(table);
-    }
-
-    struct Seen {
-        QByteArrayView name;
-        std::uint64_t hash;
-    };
-
-    std::vector<Seen> m_names;
-    // Upper half: the upper half of the name's hash. Lower half: the name's number + 1, which
-    // leaves 0 for a free slot. Four thousand million names are more than any file holds.
-    std::vector<std::uint64_t> m_slots;
-};
 
 // The bytes of a name as they are, without a copy, for the code page conversion.
 QByteArray borrowed(QByteArrayView bytes) {
@@ -303,45 +240,78 @@ std::optional<SectionSpan> findSection(QByteArrayView contents, const QByteArray
 namespace IniText {
 
 QStringList sectionNames(const QByteArray& contents) {
-    // The headers are counted first, so that the list and the table of names are made once
-    // at their full size: growing them step by step cost more than the extra pass over the
-    // file, most of it in the system's faults on the fresh memory of each step.
-    const auto forEachHeader = [&contents](auto&& take) {
-        LineReader lines = LineReader::wholeFile(contents);
-        Line line;
-        while (lines.next(line)) {
-            if (const std::optional<QByteArrayView> name = headerName(contents, line))
-                take(*name);
+    std::vector<QByteArrayView> headers;
+    LineReader lines = LineReader::wholeFile(contents);
+    Line line;
+    while (lines.next(line)) {
+        if (const std::optional<QByteArrayView> name = headerName(contents, line);
+            name && !name->isEmpty())
+            headers.push_back(*name);
+    }
+
+    // A name that stands earlier in the file, in any letter case, is not listed again. Sorted
+    // by their hashes, the names that may be equal stand side by side, and only these few are
+    // compared. A std::unordered_set looked up name after name took 1.7 times as long on a
+    // file of 775,000 sections, most of it allocating its nodes and waiting on memory.
+    std::vector<std::pair<std::uint64_t, std::size_t>> byHash(headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        byHash[i] = {foldedHash(headers[i]), i};
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> repeated(headers.size());
+    for (std::size_t first = 0; first < byHash.size();) {
+        std::size_t end = first + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[first].first)
+            ++end;
+        // Within a run the names stand in the order of the file.
+        for (std::size_t later = first + 1; later < end; ++later) {
+            for (std::size_t earlier = first; earlier < later; ++earlier) {
+                if (sameName(headers[byHash[later].second], headers[byHash[earlier].second])) {
+                    repeated[byHash[later].second] = true;
+                    break;
+                }
+            }
         }
-    };
-    std::size_t headers = 0;
-    forEachHeader([&headers](QByteArrayView) { ++headers; });
+        first = end;
+    }
 
     QStringList names;
-    names.reserve(qsizetype(headers));
-    SeenNames seen(headers);
-    forEachHeader([&](QByteArrayView name) {
-        if (!name.isEmpty() && seen.insert(name))
-            names << fromCp1251(borrowed(name));
-    });
+    names.reserve(qsizetype(headers.size()));
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (!repeated[i])
+            names << fromCp1251(borrowed(headers[i]));
+    }
     return names;
 }
 
 std::optional<QString> value(const QByteArray& contents, const QString& section,
                              const QString& key) {
+    return values(contents, section, {key}).front();
+}
+
+QList<std::optional<QString>> values(const QByteArray& contents, const QString& section,
+                                     const QStringList& keys) {
+    QList<std::optional<QString>> found(keys.size());
     const std::optional<SectionSpan> span = findSection(contents, lookupName(section));
     if (!span)
-        return std::nullopt;
-    const QByteArray wantedKey = lookupName(key);
+        return found;
     const QByteArrayView body = QByteArrayView(contents).first(span->end);
-    LineReader lines(body, span->header.next);
-    Line line;
-    while (lines.next(line)) {
-        const ParsedLine parsed = parseLine(body, line);
-        if (parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey))
-            return decodeValue(parsed.value);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QByteArray wantedKey = lookupName(keys[k]);
+        LineReader lines(body, span->header.next);
+        Line line;
+        while (lines.next(line)) {
+            const ParsedLine parsed = parseLine(body, line);
+            if (parsed.kind == LineKind::Entry && sameName(parsed.name, wantedKey)) {
+                found[k] = decodeValue(parsed.value);
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    return found;
+}
+
+bool hasSection(const QByteArray& contents, const QString& section) {
+    return findSection(contents, lookupName(section)).has_value();
 }
 
 Change valueChange(const QByteArray& contents, const QString& section, const QString& key,
@@ -379,6 +349,27 @@ Change valueChange(const QByteArray& contents, const QString& section, const QSt
     if (!lastEntry.hasLineEnd)
         change.text += kLineEnd;
     change.text += keyName + '=' + encoded + kLineEnd;
+    return change;
+}
+
+Change sectionChange(const QByteArray& contents, const QString& section,
+                     const QList<KeyValue>& values) {
+    // Every single write changes the first section of the name from its header to the next
+    // header, or adds the section at the end of the file when there is none; the later
+    // writes then find that added section. So the nine writes on the section's own lines
+    // give what they give on the whole file, and nothing before or after them changes.
+    Change change{contents.size(), contents.size(), {}};
+    QByteArray lines;
+    if (const std::optional<SectionSpan> span = findSection(contents, lookupName(section))) {
+        change.begin = span->header.begin;
+        change.end = span->end;
+        lines = contents.sliced(change.begin, change.end - change.begin);
+    } else if (!contents.isEmpty() && !contents.endsWith('\n')) {
+        change.text = kLineEnd;
+    }
+    for (const KeyValue& entry : values)
+        lines = withValue(lines, section, entry.key, entry.value);
+    change.text += lines;
     return change;
 }
 

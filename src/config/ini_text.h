@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,6 +31,15 @@ QStringList sectionNames(const QByteArray& contents);
 std::optional<QString> value(const QByteArray& contents, const QString& section,
                              const QString& key);
 
+// The values of several keys of one section, in the order of the keys, each as value()
+// gives it; the section is found once.
+QList<std::optional<QString>> values(const QByteArray& contents, const QString& section,
+                                     const QStringList& keys);
+
+// Whether the contents hold a section of that name, found as value() and valueChange()
+// find it: blanks around it dropped, letter case ignored. The empty name is a name here.
+bool hasSection(const QByteArray& contents, const QString& section);
+
 // One change of the contents: the bytes in [begin, end) give way to text.
 struct Change {
     qsizetype begin = 0;
@@ -41,6 +51,18 @@ struct Change {
 // unchanged bytes around it straight from the contents.
 Change valueChange(const QByteArray& contents, const QString& section, const QString& key,
                    const QString& value);
+
+struct KeyValue {
+    QString key;
+    QString value;
+};
+
+// The change that sets several values of one section: the contents after it are byte for
+// byte what withValue gives applied key by key in the order given, but the file is passed
+// once and the change is one piece, so that it can go to disk in one replace. Only the
+// section's own lines (or, for a new section, the end of the file) are in the change.
+Change sectionChange(const QByteArray& contents, const QString& section,
+                     const QList<KeyValue>& values);
 
 // The contents with one value set. An existing key gets its new value in its own line;
 // a new key goes after the last key of its section; a new section goes at the end. Every

@@ -3,23 +3,33 @@
 #include "base/app_error.h"
 #include "config/ini_text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <cstring>
+#include <ctime>
 #include <optional>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// What a replacement file's name adds to the name of the file it replaces, before six
+// random letters and digits. Only files named so are removed as leftovers.
+const QByteArray kReplacementMark = QByteArrayLiteral(".vantrel-tmp-");
+constexpr int kReplacementLetters = 6;
+const QByteArray kLockSuffix = QByteArrayLiteral(".lock");
 
 std::function<void()>& beforeReplace() {
     static std::function<void()> hook;
@@ -62,82 +72,36 @@ int openFile(const QByteArray& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Room for the bytes of a file, straight from the system and in huge pages where it gives
-// them. Reading a large file into fresh memory costs the system one fault per small page it
-// fills, and on a file of tens or hundreds of megabytes these faults took far longer than
-// reading and passing the bytes; a huge page takes 512 small ones in one fault. The room
-// starts on a huge page boundary, so that all of it but the last piece can be huge pages.
-class FileBuffer {
-public:
-    FileBuffer() = default;
-    ~FileBuffer() { release(); }
-    FileBuffer(FileBuffer&& other) noexcept
-        : m_mapping(std::exchange(other.m_mapping, nullptr)),
-          m_mappedSize(std::exchange(other.m_mappedSize, 0)),
-          m_data(std::exchange(other.m_data, nullptr)),
-          m_capacity(std::exchange(other.m_capacity, 0)) {}
-    FileBuffer& operator=(FileBuffer&&) = delete;
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
-
-    char* data() const { return m_data; }
-    std::size_t capacity() const { return m_capacity; }
-
-    // Room for at least the given number of bytes; what the room held so far moves along.
-    bool grow(std::size_t capacity) {
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const std::size_t mappedSize = roundUp(capacity, kHugePage) + kHugePage;
-        void* mapping =
-            ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED)
-            return false;
-        const auto address = reinterpret_cast<std::uintptr_t>(mapping);
-        char* data =
-            static_cast<char*>(mapping) + (roundUp(address, std::uintptr_t(kHugePage)) - address);
-        ::madvise(data, mappedSize - std::size_t(data - static_cast<char*>(mapping)),
-                  MADV_HUGEPAGE);
-        if (m_data)
-            std::memcpy(data, m_data, m_capacity);
-        release();
-        m_mapping = mapping;
-        m_mappedSize = mappedSize;
-        m_data = data;
-        m_capacity = capacity;
-        return true;
-    }
-
-private:
-    template <typename T> static T roundUp(T value, T step) {
-        return (value + step - 1) / step * step;
-    }
-
-    void release() {
-        if (m_mapping)
-            ::munmap(m_mapping, m_mappedSize);
-        m_mapping = nullptr;
-        m_data = nullptr;
-    }
-
-    void* m_mapping = nullptr;
-    std::size_t m_mappedSize = 0;
-    char* m_data = nullptr;
-    std::size_t m_capacity = 0;
-};
+// Asks for huge pages under the room of a large file's bytes, where the system gives them on
+// request. Reading a large file into fresh memory costs the system one fault per small page
+// it fills, and on a file of hundreds of megabytes these faults took several times longer
+// than reading and passing the bytes (bench/config/config_ini_scale_bench); a huge page
+// takes 512 small ones in one fault. Only the whole huge pages inside the room can be such.
+void preferHugePages(QByteArray& bytes) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    char* const data = bytes.data();
+    const auto start = std::size_t(reinterpret_cast<quintptr>(data));
+    const std::size_t skip = (kHugePage - start % kHugePage) % kHugePage;
+    const auto size = std::size_t(bytes.size());
+    if (size >= skip + kHugePage)
+        ::madvise(data + skip, (size - skip) / kHugePage * kHugePage, MADV_HUGEPAGE);
+}
 
 // What a path holds before an operation. A missing file is no failure; readable is false
 // when the file is there but cannot be read (a folder, a device or a pipe is no cfg.ini
-// either). bytes lies in buffer and lives as long as it.
+// either) or is above the limit (tooLarge).
 struct FileContents {
     bool readable = false;
     bool exists = false;
+    bool tooLarge = false;
     struct stat status {};
-    FileBuffer buffer;
     QByteArray bytes;
 };
 
 // One open and one read of the whole file (the size is known before), then the reader
 // passes the bytes once: on a file of hundreds of megabytes this is what keeps every call
-// quick while each one still sees the file as it is at that moment.
+// quick while each one still sees the file as it is at that moment. A file above the limit
+// is not read at all; one that grows past it while it is read is given up.
 FileContents readFile(const QByteArray& path) {
     FileContents file;
     // No wait on a pipe that has no writer; a regular file takes no notice of the flag.
@@ -149,25 +113,39 @@ FileContents readFile(const QByteArray& path) {
     file.exists = true;
     if (::fstat(fd.get(), &file.status) != 0 || !S_ISREG(file.status.st_mode))
         return file;
+    if (file.status.st_size > ProfileFile::kMaxBytes) {
+        file.tooLarge = true;
+        return file;
+    }
     // One byte more than the size, so that the read which finds the end needs no more room;
     // a file that grows in the meantime is read to its new end.
-    FileBuffer& buffer = file.buffer;
-    if (!buffer.grow(std::size_t(file.status.st_size) + 1))
-        return file;
-    std::size_t got = 0;
+    QByteArray& bytes = file.bytes;
+    bytes.resize(qsizetype(file.status.st_size) + 1);
+    preferHugePages(bytes);
+    qsizetype got = 0;
     for (;;) {
-        if (got == buffer.capacity() && !buffer.grow(got + std::max(got / 2, std::size_t(1) << 16)))
-            return file;
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.capacity() - got);
+        if (got == bytes.size()) {
+            if (got > ProfileFile::kMaxBytes) {
+                file.status.st_size = got;
+                file.tooLarge = true;
+                bytes.clear();
+                return file;
+            }
+            bytes.resize(qMin(got + qMax(got / 2, qsizetype(1) << 16), ProfileFile::kMaxBytes + 1));
+            preferHugePages(bytes);
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            bytes.clear();
             return file;
+        }
         if (n == 0)
             break;
-        got += std::size_t(n);
+        got += qsizetype(n);
     }
-    file.bytes = QByteArray::fromRawData(buffer.data(), qsizetype(got));
+    bytes.truncate(got);
     file.readable = true;
     return file;
 }
@@ -194,6 +172,11 @@ std::optional<QByteArray> finalTarget(QByteArray path) {
         path = next;
     }
     return std::nullopt;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.first(qMax(slash, qsizetype(1)));
 }
 
 // Windows' profile functions refuse a read-only file. A file without any write permission
@@ -225,8 +208,8 @@ public:
         static const char kLetters[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = m_target + '.';
-            for (int i = 0; i < 6; ++i)
+            QByteArray name = m_target + kReplacementMark;
+            for (int i = 0; i < kReplacementLetters; ++i)
                 name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
             const int fd = openFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
             if (fd >= 0) {
@@ -271,9 +254,7 @@ public:
         m_name.clear();
         // The rename itself on disk; where the folder cannot be synced, the rename still
         // stands, the system writes it out in its own time.
-        const qsizetype slash = m_target.lastIndexOf('/');
-        const QByteArray folder = slash < 0 ? QByteArray(".") : m_target.first(qMax(slash, 1));
-        const Descriptor directory(openFile(folder, O_RDONLY | O_DIRECTORY));
+        const Descriptor directory(openFile(folderOf(m_target), O_RDONLY | O_DIRECTORY));
         if (directory.isOpen())
             ::fsync(directory.get());
         return true;
@@ -289,42 +270,183 @@ private:
     throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 
+// The writers' lock of a file: flock on "<file>.lock" beside it. The lock file is made by
+// the first writer and stays; it is never renamed, so every writer locks the same file, and
+// the system lets the lock go when its holder ends, however it ends.
+class WriterLock {
+public:
+    // Opens (or makes) the lock file; false when the folder allows neither.
+    bool open(const QByteArray& target) {
+        const QByteArray path = target + kLockSuffix;
+        // No link followed and no wait on anything but a plain file put in its place.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        m_fd.reset(openFile(path, O_RDWR | O_CREAT | kFlags, 0666));
+        // Someone else's lock file this user may only read locks as well.
+        if (!m_fd.isOpen())
+            m_fd.reset(openFile(path, O_RDONLY | kFlags));
+        struct stat status {};
+        return m_fd.isOpen() && ::fstat(m_fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    // Waits up to the given time. Tries again every millisecond rather than waiting in the
+    // system: a wait there could only be ended by a signal, which the window has no use for.
+    // A writer holds the lock for a few milliseconds, so a longer pause between the tries
+    // would leave the file idle between writers most of the time.
+    bool acquire(int waitMs) {
+        const QDeadlineTimer deadline(waitMs);
+        while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired())
+                return false;
+            QThread::msleep(1);
+        }
+        ::clock_gettime(CLOCK_REALTIME, &m_acquiredAt);
+        return true;
+    }
+
+    // When the lock was got: every replacement file older than this is a leftover.
+    const timespec& acquiredAt() const { return m_acquiredAt; }
+
+private:
+    Descriptor m_fd;
+    timespec m_acquiredAt{};
+};
+
+bool isReplacementOf(const QByteArray& name, const QByteArray& fileName) {
+    const qsizetype prefix = fileName.size() + kReplacementMark.size();
+    if (name.size() != prefix + kReplacementLetters || !name.startsWith(fileName) ||
+        name.sliced(fileName.size(), kReplacementMark.size()) != kReplacementMark)
+        return false;
+    return std::all_of(name.begin() + prefix, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Replacement files that writers killed before their rename left beside the file. A writer
+// makes one only while it holds the lock, so with the lock held every such file older than
+// the lock is one whose writer has gone.
+void removeLeftovers(const QByteArray& target, const timespec& lockedAt) {
+    const QByteArray folder = folderOf(target);
+    const QByteArray fileName = target.sliced(target.lastIndexOf('/') + 1);
+    DIR* const directory = ::opendir(folder.constData());
+    if (!directory)
+        return;
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        struct stat status {};
+        if (isReplacementOf(name, fileName) &&
+            ::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && before(status.st_mtim, lockedAt))
+            ::unlinkat(::dirfd(directory), entry->d_name, 0);
+    }
+    ::closedir(directory);
+}
+
 QString withoutTrailingBlanks(QString text) {
     while (!text.isEmpty() && text.back() == QLatin1Char(' '))
         text.chop(1);
     return text;
 }
 
+// The contents of a file for a read; a file above the limit is refused.
+FileContents readForReading(const QString& path) {
+    FileContents file = readFile(QFile::encodeName(path));
+    if (file.tooLarge)
+        throw ConfigFileRefused(ConfigFileRefused::Reason::TooLarge, path,
+                                qint64(file.status.st_size), false);
+    return file;
+}
+
 } // namespace
+
+ConfigFileRefused::ConfigFileRefused(Reason reason, const QString& path, qint64 size, bool writing)
+    : AppError([&] {
+          const QString shown = QDir::toNativeSeparators(path);
+          // The first line of a refused write is the one the Windows tool showed for any
+          // write that failed; the second says why.
+          const QString failed =
+              writing ? QStringLiteral("Unable to write to %1\n").arg(shown) : QString();
+          if (reason == Reason::Busy)
+              return failed + QStringLiteral("Файл занят: другая программа записывает в него "
+                                             "дольше %1 с. Ничего не записано, повторите "
+                                             "попытку.")
+                                  .arg(ProfileFile::kLockWaitMs / 1000);
+          return failed + QStringLiteral("Файл %1 больше %2 МБ (%3 байт): такой файл "
+                                         "программа не читает и ничего в него не записывает.")
+                              .arg(shown, QString::number(ProfileFile::kMaxBytes >> 20),
+                                   QString::number(size));
+      }()),
+      m_reason(reason), m_path(path), m_size(size) {}
 
 void ProfileFile::setBeforeReplaceForTests(std::function<void()> hook) {
     beforeReplace() = std::move(hook);
 }
 
 QStringList ProfileFile::readSections() const {
-    return IniText::sectionNames(readFile(QFile::encodeName(m_path)).bytes);
+    return IniText::sectionNames(readForReading(m_path).bytes);
+}
+
+bool ProfileFile::hasSection(const QString& section) const {
+    return IniText::hasSection(readForReading(m_path).bytes, section);
 }
 
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& defaultValue) const {
-    const FileContents file = readFile(QFile::encodeName(m_path));
-    if (file.readable) {
-        if (std::optional<QString> found = IniText::value(file.bytes, section, key))
-            return *found;
-    }
-    return withoutTrailingBlanks(defaultValue);
+    return readStrings(section, {key}, defaultValue).front();
+}
+
+QStringList ProfileFile::readStrings(const QString& section, const QStringList& keys,
+                                     const QString& defaultValue) const {
+    const FileContents file = readForReading(m_path);
+    QList<std::optional<QString>> found(keys.size());
+    if (file.readable)
+        found = IniText::values(file.bytes, section, keys);
+    QStringList texts;
+    for (const std::optional<QString>& value : found)
+        texts << value.value_or(withoutTrailingBlanks(defaultValue));
+    return texts;
 }
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+    writeStrings(section, {{key, value}});
+}
+
+void ProfileFile::writeStrings(const QString& section, const QList<IniText::KeyValue>& values) {
+    change([&](const QByteArray& contents) {
+        return IniText::sectionChange(contents, section, values);
+    });
+}
+
+void ProfileFile::change(const std::function<IniText::Change(const QByteArray&)>& edit) {
     const std::optional<QByteArray> target = finalTarget(QFile::encodeName(m_path));
     if (!target)
         failWrite(m_path);
+    // What is refused anyway is refused before a lock file is made beside it.
+    struct stat status {};
+    if (::stat(target->constData(), &status) == 0 &&
+        (!S_ISREG(status.st_mode) || !mayWrite(*target, status)))
+        failWrite(m_path);
+
+    WriterLock lock;
+    if (!lock.open(*target))
+        failWrite(m_path);
+    if (!lock.acquire(kLockWaitMs))
+        throw ConfigFileRefused(ConfigFileRefused::Reason::Busy, m_path, 0, true);
+    removeLeftovers(*target, lock.acquiredAt());
+
     // A file that is there but cannot be read is not replaced: its configurations would
     // be lost with it.
     const FileContents old = readFile(*target);
+    if (old.tooLarge)
+        throw ConfigFileRefused(ConfigFileRefused::Reason::TooLarge, m_path,
+                                qint64(old.status.st_size), true);
     if (!old.readable || (old.exists && !mayWrite(*target, old.status)))
         failWrite(m_path);
-    const IniText::Change change = IniText::valueChange(old.bytes, section, key, value);
+    const IniText::Change change = edit(old.bytes);
 
     // On any failure the unfinished new file goes with `file`; cfg.ini is not touched.
     ReplacementFile file(*target);

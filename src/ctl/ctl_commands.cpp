@@ -7,6 +7,8 @@
 #include "config/config_location.h"
 #include "config/configurations.h"
 #include "console/row_exchange.h"
+#include "ctl/ctl_input.h"
+#include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
 #include "link/port_list.h"
 #include "link/serial_port_link.h"
@@ -17,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +76,20 @@ QString unstorableReason(const QString& text, bool isName) {
     return QStringLiteral("\"%1\" (U+%2), which Windows-1251 cannot hold")
         .arg(found->character)
         .arg(found->character.toUcs4().value(0), 4, 16, QLatin1Char('0'));
+}
+
+// cfg.ini refused as a whole (config/profile_file.h), in words for standard error.
+QString refusalText(const ConfigFileRefused& refused) {
+    if (refused.reason() == ConfigFileRefused::Reason::Busy)
+        return QStringLiteral("%1 is locked by another program, which has been writing it for "
+                              "more than %2 s: nothing written; try again")
+            .arg(refused.path())
+            .arg(ProfileFile::kLockWaitMs / 1000);
+    return QStringLiteral("%1 holds %2 bytes, more than the %3 MiB a cfg.ini may hold: not read, "
+                          "nothing written")
+        .arg(refused.path())
+        .arg(refused.size())
+        .arg(ProfileFile::kMaxBytes >> 20);
 }
 
 class CtlRun {
@@ -265,7 +280,7 @@ private:
     int write() {
         const RowTexts texts = o.fromFile.isEmpty()
                                    ? configurationTexts(ProfileFile(cfgPath()), o.configName)
-                                   : textsFromFile(o.fromFile);
+                                   : readCommandFile(o.fromFile);
         checkWritable(texts);
 
         struct Outcome {
@@ -392,6 +407,7 @@ private:
     // port (it cannot be opened, it fails or vanishes) ends the command with kPort.
     template <typename Operation>
     std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
+        const PortHeld held; // Ctrl+C now ends the exchange and releases the port
         auto port = std::make_unique<SerialPortLink>();
         PortSettings settings = o.line;
         settings.portName = o.port;
@@ -485,7 +501,10 @@ private:
                 QStringLiteral("the configuration name holds %1, which would break cfg.ini: "
                                "nothing read, nothing written")
                     .arg(bad));
-        if (!o.replace && configurationExists(ProfileFile(cfgPath()), name))
+        // Read also with --replace: a cfg.ini that cannot be used is refused before the board
+        // is asked.
+        const bool exists = configurationExists(ProfileFile(cfgPath()), name);
+        if (!o.replace && exists)
             throw UsageError(QStringLiteral("configuration \"%1\" exists in %2: add --replace to "
                                             "replace it; nothing read, nothing written")
                                  .arg(name, cfgPath()));
@@ -502,33 +521,23 @@ private:
                                      .arg(bad)};
         }
         ProfileFile file(cfgPath());
+        bool saved = false;
         try {
-            writeConfigurationTexts(file, o.saveName, texts);
+            // The nine keys in one replace, under the lock that every writer of the file
+            // takes; whether the name exists is decided again there.
+            saved = writeConfigurationTexts(file, o.saveName, texts,
+                                            o.replace ? ExistingConfiguration::Replace
+                                                      : ExistingConfiguration::Keep);
+        } catch (const ConfigFileRefused&) {
+            throw;
         } catch (const AppError& error) {
             throw CtlFailure{ExitCode::kFailure, error.message()};
         }
-    }
-
-    static RowTexts textsFromFile(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.back().isEmpty())
-            lines.removeLast();
-        if (lines.size() != kCommandRows)
-            throw UsageError(QStringLiteral("%1 holds %2 lines; it needs nine, one command a line "
-                                            "in board order")
-                                 .arg(path)
-                                 .arg(lines.size()));
-        RowTexts texts;
-        for (int i = 0; i < kCommandRows; ++i) {
-            QString line = lines.at(i);
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            texts.at(std::size_t(i)) = line;
-        }
-        return texts;
+        if (!saved)
+            throw UsageError(QStringLiteral("configuration \"%1\" was saved into %2 by another "
+                                            "program meanwhile: add --replace to replace it; "
+                                            "nothing written")
+                                 .arg(o.saveName, file.path()));
     }
 
     static void checkWritable(const RowTexts& texts) {
@@ -601,6 +610,9 @@ int runCtlCommand(const CtlOptions& options, QTextStream& out, QTextStream& err,
     } catch (const ExchangeInterrupted&) {
         err << "vantrelctl: interrupted; the port is released\n";
         return ExitCode::kInterrupted;
+    } catch (const ConfigFileRefused& refused) {
+        err << "vantrelctl: " << refusalText(refused) << '\n';
+        return ExitCode::kFailure;
     } catch (const AppError& error) {
         err << "vantrelctl: " << error.message() << '\n';
         return ExitCode::kFailure;

@@ -2,34 +2,13 @@
 
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
+#include "ctl/ctl_stop.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void requestStop(int) {
-    g_stop = 1;
-}
-
-// The first Ctrl+C ends the running exchange and releases the port; a second one, should
-// that hang, ends the program at once.
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -54,5 +33,5 @@ int main(int argc, char** argv) {
         return ExitCode::kDone;
     }
     catchStopSignals();
-    return runCtlCommand(options, out, err, &g_stop, ::isatty(STDERR_FILENO) == 1);
+    return runCtlCommand(options, out, err, stopFlag(), ::isatty(STDERR_FILENO) == 1);
 }

@@ -1,6 +1,7 @@
 // The reader and writer on files of random bytes and random lines: they finish, one write
-// changes the one value it sets and nothing else the reader can see, and every result is the
-// one the plain rules of the format give.
+// changes the one value it sets and nothing else the reader can see, every result is the
+// one the plain rules of the format give, and a whole configuration written at once is what
+// writing its keys one by one gives.
 
 #include "base/cp1251.h"
 #include "config/ini_text.h"
@@ -342,6 +343,40 @@ TEST(IniTextRandom, ResultsAreThoseOfThePlainRules) {
         ASSERT_EQ(IniText::withValue(contents, name, key, value),
                   plain::withValue(contents, name, key, value))
             << name.toStdString() << " / " << key.toStdString();
+    }
+}
+
+// A configuration's keys in one change give the bytes that the writes key by key give, for
+// sections that exist, are missing or stand twice, names that match nothing (a "]" in them),
+// and values that hold what would break the lines (callers refuse those; the change still
+// has to be the one the single writes make).
+TEST(IniTextRandom, ManyValuesAtOnceAreTheSingleWritesInTurn) {
+    RandomFiles random(21);
+    const QStringList keys = {"CMD_1", "CMD_2", "CMD_3", "cmd_2", "Cmd_9", "X", " CMD_1 "};
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray contents = random.file();
+        const QStringList names = IniText::sectionNames(contents);
+        const QString section = !names.isEmpty() && random.chance(60)
+                                    ? names[random.below(names.size())]
+                                    : random.sectionName();
+        QList<IniText::KeyValue> values;
+        for (int n = 1 + random.below(9); n > 0; --n) {
+            QString value = random.value();
+            if (random.chance(3))
+                value += random.chance(50) ? QStringLiteral("\r\n[") + section + ']'
+                                           : QStringLiteral("\n");
+            values.append({keys[random.below(keys.size())], value});
+        }
+        QByteArray oneByOne = contents;
+        for (const IniText::KeyValue& entry : values)
+            oneByOne = IniText::withValue(oneByOne, section, entry.key, entry.value);
+
+        const IniText::Change change = IniText::sectionChange(contents, section, values);
+        const QByteArray atOnce =
+            contents.first(change.begin) + change.text + contents.sliced(change.end);
+        ASSERT_EQ(atOnce, oneByOne)
+            << QString::fromLatin1(contents.toPercentEncoding()).toStdString() << " | "
+            << section.toStdString() << " | " << values.size();
     }
 }
 

@@ -38,9 +38,11 @@ protected:
 
     QString at(const QString& name) const { return dir.filePath(name); }
 
-    // A new file in place of any old one, whose mode may forbid writing.
+    // A new file in place of any old one, whose mode may forbid writing, and no writers' lock
+    // file beside it yet.
     static void put(const QString& path, const std::string& bytes, mode_t mode = 0644) {
         QFile::remove(path);
+        QFile::remove(path + ".lock");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
@@ -71,7 +73,7 @@ protected:
     }
 
     // Every name in a folder, hidden ones included: a refused or finished write leaves no
-    // new file behind.
+    // new file behind, only the writers' lock file that a write makes once.
     static std::string entries(const QString& folder) {
         return QDir(folder)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
@@ -118,7 +120,7 @@ TEST_F(ProfileFileReplaceTest, NewFileKeepsModeOwnerAndGroup) {
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_NE(after.st_ino, before.st_ino); // replaced, not written in place
         EXPECT_EQ(bytesOf(path), kNewContents);
-        EXPECT_EQ(entries(dir.path()), "cfg.ini");
+        EXPECT_EQ(entries(dir.path()), "cfg.ini cfg.ini.lock");
     }
 }
 
@@ -187,7 +189,8 @@ TEST_F(ProfileFileReplaceTest, ReadOnlyFileIsRefusedAndKeepsItsBytes) {
         EXPECT_EQ(outcome, writes ? "<written>" : refusalOf(path));
         EXPECT_EQ(bytesOf(path), writes ? kNewContents : kOldContents);
         EXPECT_EQ(octal(statusOf(path).st_mode), octal(c.mode));
-        EXPECT_EQ(entries(dir.path()), "cfg.ini");
+        // A refused write makes no lock file.
+        EXPECT_EQ(entries(dir.path()), writes ? "cfg.ini cfg.ini.lock" : "cfg.ini");
     }
 }
 
@@ -244,7 +247,8 @@ TEST_F(ProfileFileLinkTest, LinkIsWrittenThroughToItsTargetAndStays) {
             EXPECT_EQ(linkText(at(path)), text.toStdString()) << path.toStdString();
         EXPECT_EQ(entries(at("program")), programFolder);
         EXPECT_EQ(entries(at("shared")), sharedFolder);
-        EXPECT_EQ(entries(at("shared/configs")), "pump.ini");
+        // Locked beside the file that is replaced, where every path to it meets.
+        EXPECT_EQ(entries(at("shared/configs")), "pump.ini pump.ini.lock");
         EXPECT_EQ(file.readString("A", "CMD_2", " ").toStdString(), "new");
 
         for (const auto& [path, text] : c.links)

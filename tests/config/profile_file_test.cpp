@@ -299,7 +299,8 @@ TEST_F(ProfileFileTest, ErrorBeforeTheRenameLeavesTheOldFileAndNoLeftovers) {
     EXPECT_THROW(file.writeString("A", "CMD_2", "new"), AppError);
     ProfileFile::setBeforeReplaceForTests({});
     EXPECT_EQ(show(contents()), show(kOldContents));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cfg.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"cfg.ini", "cfg.ini.lock"}));
 }
 
 // A disk that fills up while the new file is written: the write fails with the Windows

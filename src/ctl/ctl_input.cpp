@@ -1,0 +1,86 @@
+#include "ctl/ctl_input.h"
+
+#include "ctl/ctl_options.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void refuse(const QString& path, const QString& reason) {
+    throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, reason));
+}
+
+QString tooLarge(qint64 bytes) {
+    return QStringLiteral("it holds %1 bytes or more; a file of nine commands is at most %2 "
+                          "bytes")
+        .arg(bytes)
+        .arg(kMaxCommandFileBytes);
+}
+
+// The bytes of the file, at most the limit, from one regular file.
+QByteArray boundedBytes(const QString& path) {
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; a regular file ignores it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        refuse(path, qt_error_string(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        refuse(path, qt_error_string(errno));
+    if (S_ISDIR(status.st_mode))
+        refuse(path, QStringLiteral("it is a folder"));
+    if (!S_ISREG(status.st_mode))
+        refuse(path, QStringLiteral("it is a device or a pipe, not a file; --from takes a file "
+                                    "of nine commands"));
+    if (status.st_size > kMaxCommandFileBytes)
+        refuse(path, tooLarge(status.st_size));
+    // One byte more than the limit tells a file that grew past it while it was read.
+    QByteArray bytes(kMaxCommandFileBytes + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            refuse(path, qt_error_string(errno));
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    if (got > kMaxCommandFileBytes)
+        refuse(path, tooLarge(got));
+    bytes.truncate(got);
+    return bytes;
+}
+
+} // namespace
+
+RowTexts readCommandFile(const QString& path) {
+    QStringList lines = QString::fromUtf8(boundedBytes(path)).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    if (lines.size() != kCommandRows)
+        throw UsageError(QStringLiteral("%1 holds %2 lines; it needs nine, one command a line "
+                                        "in board order")
+                             .arg(path)
+                             .arg(lines.size()));
+    RowTexts texts;
+    for (int i = 0; i < kCommandRows; ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        texts.at(std::size_t(i)) = line;
+    }
+    return texts;
+}
