@@ -16,11 +16,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1
 
 # The tests mostly wait, for the line's pace and for the processes they start. Each run of
 # them has a phase that only computes beside it, shown when both have ended, so that the
-# two take about the time of the longer instead of the sum.
+# two take about the time of the longer instead of the sum. That phase runs at the lowest
+# priority: the tests keep the line's pace only when they get the processor the moment
+# they need it.
 tests_beside() {
     local folder=$1 log=$2
     shift 2
-    "$@" >"$log" 2>&1 &
+    nice -n 19 "$@" >"$log" 2>&1 &
     local beside=$! status=0
     ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" || status=1
     wait "$beside" || status=1
