@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/dialogs.h"
+#include "app/event_hook.h"
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
@@ -47,6 +48,7 @@ TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    unhookEvents(this);
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -117,7 +117,10 @@ void TForm1::setupChart() {
         series->setDrawnXLimit(time->max());
     }
 
+    // The view comes with a chart of its own, which it gives up, not deletes, for this one.
+    QChart* first = Chart1->chart();
     Chart1->setChart(chart);
+    delete first;
     Chart1->setRenderHint(QPainter::Antialiasing, false);
     Chart1->setRubberBand(QChartView::NoRubberBand);
     Chart1->setFrameStyle(QFrame::Panel | QFrame::Sunken);

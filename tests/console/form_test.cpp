@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -76,6 +77,8 @@ private slots:
     void capitalsOnClickAndFocus_data();
     void capitalsOnClickAndFocus();
     void capitalsWriteBackOnlyAChangedText();
+    void windowGoingRunsNoHandler_data();
+    void windowGoingRunsNoHandler();
 };
 
 // Every send button with a reply edit: "TS" plus its own command edit, one read of 40, one
@@ -432,6 +435,32 @@ void CommandRowsTest::capitalsWriteBackOnlyAChangedText() {
     QApplication::sendEvent(edit, &out);
     QCOMPARE(edit->text(), QStringLiteral("ACDB|"));
     QCOMPARE(edit->cursorPosition(), 3);
+}
+
+void CommandRowsTest::windowGoingRunsNoHandler_data() {
+    QTest::addColumn<int>("edit");
+    QTest::newRow("Edit1") << 1;
+    QTest::newRow("Edit4") << 4;
+}
+
+// A window going away hides itself, takes the focus from its controls and deletes them, and
+// each of these sends the controls events while the window is no longer whole: none of its
+// handlers may run then. The edit that had the focus keeps its text in small letters.
+void CommandRowsTest::windowGoingRunsNoHandler() {
+    QFETCH(int, edit);
+    auto bench = std::make_unique<Bench>();
+    bench->form.show();
+    bench->form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bench->form));
+    QLineEdit* target = edit == 1 ? bench->form.Edit1 : bench->form.Edit4;
+    target->setFocus(Qt::TabFocusReason);
+    QVERIFY(target->hasFocus());
+    target->setText(QStringLiteral("ab|"));
+
+    QStringList written;
+    connect(target, &QLineEdit::textChanged, this, [&](const QString& text) { written << text; });
+    bench.reset();
+    QCOMPARE(written, QStringList());
 }
 
 QTEST_MAIN(CommandRowsTest)
