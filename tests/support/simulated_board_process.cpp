@@ -1,7 +1,9 @@
 #include "simulated_board_process.h"
 
 SimulatedBoardProcess::SimulatedBoardProcess(const QStringList& arguments) {
-    m_process.start(QStringLiteral(SIMULATED_BOARD_PATH), arguments);
+    m_process.start(QStringLiteral(SIMULATED_BOARD_PATH),
+                    arguments + qEnvironmentVariable("VANTREL_TEST_BOARD_OPTIONS")
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // The board prints its terminal's path as its first line once it serves.
     if (!m_process.waitForStarted())
         return;

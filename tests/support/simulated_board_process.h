@@ -5,7 +5,9 @@
 #include <QStringList>
 
 // The project's simulated board, running as its own process on a pseudo-terminal, for
-// end-to-end tests through the real serial port.
+// end-to-end tests through the real serial port. VANTREL_TEST_BOARD_OPTIONS in the
+// environment adds options to every board (for example a USB adapter's bursts), so that the
+// tests that use it run as well against such a line.
 class SimulatedBoardProcess {
 public:
     explicit SimulatedBoardProcess(const QStringList& arguments = {});
