@@ -86,7 +86,7 @@ int ExchangePort::settleMs() const {
     const double bits =
         1 + s.dataBits + (s.parity == PortSettings::Parity::None ? 0 : 1) + stopBits;
     const double characterMs = bits * 1000.0 / qMax(1, s.effectiveBaudRate());
-    return int(std::ceil(kSettleCharacters * characterMs));
+    return qMax(1, int(std::lround(kSettleCharacters * characterMs)));
 }
 
 void ExchangePort::handOnUnreadInput(const QByteArray& bytes) {

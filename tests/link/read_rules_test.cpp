@@ -105,7 +105,8 @@ TEST(ReadRules, AWholeReplySettles) {
     EXPECT_EQ(runRead(plan(40, 20, 0), {{5, "OK!"}}), (Ended{ReadEnd::QuietGap, 25, "OK!"}));
 }
 
-// A few character times: about 1.04 ms a character at 9600 baud 8N1, 10 times that at 960.
+// Three character times, to the nearest millisecond and at least one: a character takes
+// about 1.04 ms at 9600 baud 8N1, 10 times that at 960.
 TEST(ReadRules, TheSettlingTimeFollowsTheLineSpeed) {
     struct Case {
         int baud;
@@ -115,8 +116,8 @@ TEST(ReadRules, TheSettlingTimeFollowsTheLineSpeed) {
         int settleMs;
     };
     const Case cases[] = {
-        {9600, 8, PortSettings::Parity::None, PortSettings::StopBits::One, 4},
-        {960, 8, PortSettings::Parity::None, PortSettings::StopBits::One, 32},
+        {9600, 8, PortSettings::Parity::None, PortSettings::StopBits::One, 3},
+        {960, 8, PortSettings::Parity::None, PortSettings::StopBits::One, 31},
         {1200, 8, PortSettings::Parity::Even, PortSettings::StopBits::Two, 30},
         {115200, 8, PortSettings::Parity::None, PortSettings::StopBits::One, 1},
     };
