@@ -47,9 +47,8 @@ void WireTrace::write(const char* event, const QString& what) {
     if (!m_file.isOpen())
         return;
     const double ms = m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e6 : 0.0;
-    QByteArray line = QByteArray::number(ms, 'f', 1).rightJustified(9) + ' ' + event;
-    if (!what.isEmpty())
-        line += QByteArray(6 - qstrlen(event), ' ') + what.toUtf8();
+    QByteArray line = QByteArray::number(ms, 'f', 1).rightJustified(9) + ' ';
+    line += what.isEmpty() ? QByteArray(event) : QByteArray(event).leftJustified(6) + what.toUtf8();
     line += '\n';
     if (m_file.write(line) != line.size() || !m_file.flush())
         fail(m_file.errorString());

@@ -28,7 +28,7 @@ ReplyForm storedCommandReplyForm(const QByteArray& reply) {
     if (high < 0 || low < 0 || 16 * high + low < 3)
         return ReplyForm::None;
     const qsizetype textAt = marker + 3;
-    const qsizetype textChars = 3 * (16 * high + low - 3);
+    const qsizetype textChars = 3 * qsizetype(16 * high + low - 3);
     if (marker < terminator)
         return textAt + textChars == terminator && reply.size() == lengthAt + 2 ? ReplyForm::Whole
                                                                                 : ReplyForm::None;
