@@ -19,13 +19,6 @@ readStoredCommands(ExchangePort& port,
     return replies;
 }
 
-RowTexts storedTexts(const std::array<StoredCommandReply, kCommandRows>& replies) {
-    RowTexts texts;
-    for (const StoredCommandReply& reply : replies)
-        texts.at(std::size_t(reply.row - 1)) = reply.text;
-    return texts;
-}
-
 bool noReplyAtAll(const std::array<StoredCommandReply, kCommandRows>& replies) {
     for (const StoredCommandReply& reply : replies) {
         if (!reply.reply.isEmpty())

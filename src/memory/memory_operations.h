@@ -24,9 +24,6 @@ std::array<StoredCommandReply, kCommandRows>
 readStoredCommands(ExchangePort& port,
                    const std::function<void(const StoredCommandReply&)>& onEach = {});
 
-// The texts of a stored-command read, rows 1 to 9.
-RowTexts storedTexts(const std::array<StoredCommandReply, kCommandRows>& replies);
-
 // Whether the board sent not a single character to any of the reads: a wrong port, an
 // unpowered board or a broken cable rather than nine empty commands.
 bool noReplyAtAll(const std::array<StoredCommandReply, kCommandRows>& replies);
