@@ -1,11 +1,23 @@
 // How close vantrelctl comes to the line itself, against the simulated board at the line's
-// real pace (9600 baud, 1.04 ms a character):
-//   - wall time of `read` and of `write --verify`, each as a ratio to the line time of the
-//     bytes exchanged (requests and replies); goal: within 2x with the default reply gap.
-//     The same with --reply-gap 0 (the window's fixed read timing), for comparison;
-//   - eight boards provisioned at once (eight simulated boards, eight `write --verify`
-//     processes): total wall time as a ratio to one board's; goal: within 1.5x.
-// Prints one table; exits with 1 when a goal is missed.
+// real pace (9600 baud, 1.04 ms a character, the board answering 5 ms after a request):
+//   - wall time of `read` and of `write` (which reads back, --verify), each as a ratio to the
+//     line time of the bytes exchanged (requests and replies), median of 7 runs; goal: within
+//     1.3x. The same with the reply-end rule off (--no-reply-end: the quiet gap alone ends a
+//     reply) and with the window's fixed read timing (--reply-gap 0), for comparison;
+//   - the same goals behind a USB adapter's bursts (1.5x), once the simulated board can
+//     deliver its characters that way (its --usb-latency-ms; the rows are left out before);
+//   - eight boards provisioned at once (eight simulated boards, eight `write` processes):
+//     total wall time as a ratio to one board's; goal: within 1.5x.
+// The boards run at a fixed real-time priority (chrt -f) above everything the benchmark and
+// the machine run, so that the line's pace is the board's and not the machine's load. A run
+// that fails is reported and left out of its median.
+//
+// With --noise RATE [--runs N] it counts instead, against a board that corrupts that share of
+// the characters it sends (its --noise): of N reads and N writes, the right results, the clear
+// failures, and the wrong results reported as success (goal: none). The truth is the board's
+// store file.
+//
+// Prints its tables; exits with 1 when a goal is missed.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,21 +31,54 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr double kCharacterMs = 10.0 / 9600.0 * 1000.0; // 10 bits a character at 9600 baud
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
+constexpr int kBoardPriority = 20; // SCHED_FIFO
+constexpr double kReactionMs = 5;  // the board's answer starts this long after a request
 
 const QStringList kCommands{"01.03.00.00.00.01.|", "01.06.00.01.00.01.|", "01.06.00.01.00.02.|",
                             "01.06.00.01.00.00.|", "01.06.00.02.13.88.|", "01.03.00.24.00.01.|",
                             "01.03.00.27.00.01.|", "01.33.0A|",           "01.06.00.01.00.08.|"};
 
+// The command that starts a program at a real-time priority, when the system lets this user
+// do so; empty when not.
+QStringList priorityPrefix(int priority = kBoardPriority) {
+    static const bool permitted = [] {
+        QProcess chrt;
+        chrt.start(QStringLiteral("chrt"), {"-f", QString::number(kBoardPriority), "true"});
+        return chrt.waitForFinished(5000) && chrt.exitStatus() == QProcess::NormalExit &&
+               chrt.exitCode() == 0;
+    }();
+    if (!permitted)
+        return {};
+    return {"chrt", "-f", QString::number(priority)};
+}
+
+// vantrelctl runs at the usual priority, as the machine lets it; with this prefix at a
+// real-time one below the board's, so that its figure is its own and not the machine's load.
+QStringList ctlPrefix;
+
+bool boardKnows(const QString& option) {
+    QProcess help;
+    help.start(QStringLiteral(BOARD_PATH), {"--help"});
+    help.waitForFinished(5000);
+    return help.readAllStandardOutput().contains(option.toLatin1());
+}
+
 class Board {
 public:
-    Board() {
-        m_process.start(QStringLiteral(BOARD_PATH), {"--no-link", "--telemetry-ms", "0"});
+    explicit Board(const QStringList& options) {
+        QStringList command = priorityPrefix();
+        command << QStringLiteral(BOARD_PATH) << "--no-link"
+                << "--telemetry-ms"
+                << "0";
+        command += options;
+        m_process.start(command.takeFirst(), command);
         m_process.waitForStarted();
         while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
         }
@@ -53,12 +98,16 @@ private:
 struct Timed {
     double wallMs = 0;
     QJsonObject json;
-    bool ok = false;
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return code == 0; }
 };
 
 std::unique_ptr<QProcess> startCtl(const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral(VANTRELCTL_PATH), arguments);
+    QStringList command = ctlPrefix + QStringList{QStringLiteral(VANTRELCTL_PATH)} + arguments;
+    process->start(command.takeFirst(), command);
     return process;
 }
 
@@ -66,10 +115,10 @@ Timed finish(QProcess& process, const QElapsedTimer& clock) {
     Timed timed;
     process.waitForFinished(60000);
     timed.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    timed.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    timed.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    if (!timed.ok)
-        std::fprintf(stderr, "vantrelctl failed: %s\n", process.readAllStandardError().constData());
+    timed.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    timed.out = process.readAllStandardOutput();
+    timed.err = process.readAllStandardError();
+    timed.json = QJsonDocument::fromJson(timed.out).object();
     return timed;
 }
 
@@ -80,24 +129,23 @@ Timed runCtl(const QStringList& arguments) {
     return finish(*process, clock);
 }
 
-int replyBytes(const QJsonArray& replies) {
-    int bytes = 0;
-    for (const QJsonValue& reply : replies)
-        bytes += int(QByteArray::fromHex(reply["hex"].toString().toLatin1()).size());
-    return bytes;
+int hexBytes(const QJsonValue& reply) {
+    return int(QByteArray::fromHex(reply["hex"].toString().toLatin1()).size());
 }
 
 // Characters on the line: the nine two-byte read requests and the board's replies.
 int readBytes(const QJsonArray& replies) {
-    return 9 * 2 + replyBytes(replies);
+    int bytes = 9 * 2;
+    for (const QJsonValue& reply : replies)
+        bytes += hexBytes(reply);
+    return bytes;
 }
 
-int writeVerifyBytes(const QJsonObject& json) {
-    int bytes = 0;
+int writeBytes(const QJsonObject& json) {
+    int bytes = readBytes(json["read_back"].toArray());
     for (const QJsonValue& step : json["writes"].toArray())
-        bytes += int(QByteArray::fromHex(step["request"]["hex"].toString().toLatin1()).size()) +
-                 int(QByteArray::fromHex(step["reply"]["hex"].toString().toLatin1()).size());
-    return bytes + readBytes(json["read_back"].toArray());
+        bytes += hexBytes(step["request"]) + hexBytes(step["reply"]);
+    return bytes;
 }
 
 struct Ratio {
@@ -106,29 +154,193 @@ struct Ratio {
     double ratio() const { return wallMs / lineMs; }
 };
 
-Ratio median(std::vector<Ratio> runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const Ratio& a, const Ratio& b) { return a.ratio() < b.ratio(); });
-    return runs[runs.size() / 2];
+struct Measured {
+    std::optional<Ratio> median; // none when every run failed
+    int failed = 0;
+    int requests = 0;
+    // The ratio of a program that took no time of its own: the line and the board's reaction.
+    double floor() const { return (median->lineMs + requests * kReactionMs) / median->lineMs; }
+};
+
+// Runs a command kRuns times; the failed runs are counted and left out of the median.
+Measured measure(const QStringList& arguments, int (*lineBytes)(const QJsonObject&), int requests) {
+    std::vector<Ratio> runs;
+    Measured measured;
+    measured.requests = requests;
+    for (int i = 0; i < kRuns; ++i) {
+        const Timed t = runCtl(arguments + QStringList{"--json"});
+        if (!t.ok()) {
+            ++measured.failed;
+            std::fprintf(stderr, "failed run (exit %d): vantrelctl %s\n%s", t.code,
+                         qPrintable(arguments.join(QLatin1Char(' '))), t.err.constData());
+            continue;
+        }
+        runs.push_back({t.wallMs, lineBytes(t.json) * kCharacterMs});
+    }
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end(),
+                  [](const Ratio& a, const Ratio& b) { return a.ratio() < b.ratio(); });
+        measured.median = runs[runs.size() / 2];
+    }
+    return measured;
 }
 
-Ratio measureRead(const QString& port, const QString& gap) {
-    std::vector<Ratio> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        const Timed t = runCtl({"read", "-p", port, "--json", "--reply-gap", gap});
-        runs.push_back({t.wallMs, readBytes(t.json["replies"].toArray()) * kCharacterMs});
-    }
-    return median(runs);
+bool allMet = true;
+
+void row(const QString& what, const Measured& m, double goal) {
+    const QByteArray goalText = goal > 0 ? "< " + QByteArray::number(goal) : QByteArray();
+    const bool met = goal <= 0 || (m.median && m.median->ratio() < goal && m.failed == 0);
+    allMet = allMet && met;
+    if (m.median)
+        std::printf("%-42s %8.0f %8.0f %6.2f %6.2f %6d %6s %s\n", qPrintable(what),
+                    m.median->wallMs, m.median->lineMs, m.median->ratio(), m.floor(), m.failed,
+                    goalText.constData(), goal > 0 ? (met ? "met" : "MISSED") : "");
+    else
+        std::printf("%-42s %8s %8s %6s %6s %6d %6s %s\n", qPrintable(what), "-", "-", "-", "-",
+                    m.failed, goalText.constData(), goal > 0 ? "MISSED" : "");
 }
 
-Ratio measureWrite(const QString& port, const QString& from, const QString& gap) {
-    std::vector<Ratio> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        const Timed t =
-            runCtl({"write", "-p", port, "--from", from, "--verify", "--json", "--reply-gap", gap});
-        runs.push_back({t.wallMs, writeVerifyBytes(t.json) * kCharacterMs});
+// A kind of line between vantrelctl and the board.
+struct Line {
+    const char* name;
+    QStringList boardOptions;
+    double goal;
+};
+
+void lineTimes(const Line& line, const QString& from) {
+    const Board board(line.boardOptions);
+    const QStringList port{"-p", board.port()};
+    const auto readLine = [](const QJsonObject& json) {
+        return readBytes(json["replies"].toArray());
+    };
+    const QStringList write{"write", "--from", from};
+    // Nine reads; ten writes and nine reads back.
+    constexpr int kRead = 9;
+    constexpr int kWrite = 19;
+    std::printf("\n%s\n", line.name);
+    row("read", measure(QStringList{"read"} + port, readLine, kRead), line.goal);
+    row("write (read back)", measure(write + port, writeBytes, kWrite), line.goal);
+    row("read, reply-end rule off",
+        measure(QStringList{"read", "--no-reply-end"} + port, readLine, kRead), 0);
+    row("write, reply-end rule off",
+        measure(write + port + QStringList{"--no-reply-end"}, writeBytes, kWrite), 0);
+    row("read, window's timing (--reply-gap 0)",
+        measure(QStringList{"read", "--reply-gap", "0"} + port, readLine, kRead), 0);
+    row("write, window's timing (--reply-gap 0)",
+        measure(write + port + QStringList{"--reply-gap", "0"}, writeBytes, kWrite), 0);
+    ctlPrefix = priorityPrefix(kBoardPriority - 10);
+    if (!ctlPrefix.isEmpty()) {
+        row("read, vantrelctl at real-time priority too",
+            measure(QStringList{"read"} + port, readLine, kRead), 0);
+        row("write, vantrelctl at real-time priority too",
+            measure(write + port, writeBytes, kWrite), 0);
+        ctlPrefix.clear();
     }
-    return median(runs);
+}
+
+void parallelBoards(const QString& from) {
+    std::vector<std::unique_ptr<Board>> boards;
+    for (int i = 0; i < 8; ++i)
+        boards.push_back(std::make_unique<Board>(QStringList()));
+    std::vector<double> single;
+    std::vector<double> eight;
+    int failed = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Timed one = runCtl({"write", "-p", boards[0]->port(), "--from", from});
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const auto& board : boards)
+            running.push_back(startCtl({"write", "-p", board->port(), "--from", from}));
+        bool allOk = one.ok();
+        for (const auto& process : running)
+            allOk = finish(*process, clock).ok() && allOk;
+        if (!allOk) {
+            ++failed;
+            continue;
+        }
+        single.push_back(one.wallMs);
+        eight.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("\n%-42s %8s %8s %6s %6s %6s\n", "", "8 at once", "1 alone", "ratio", "failed",
+                "goal");
+    if (single.empty()) {
+        std::printf("%-42s %8s %8s %6s %6d %6s MISSED\n", "8 boards at once vs 1 (write)", "-", "-",
+                    "-", failed, "< 1.5");
+        allMet = false;
+        return;
+    }
+    std::sort(single.begin(), single.end());
+    std::sort(eight.begin(), eight.end());
+    const double a = eight[eight.size() / 2];
+    const double b = single[single.size() / 2];
+    const bool met = a / b < 1.5 && failed == 0;
+    allMet = allMet && met;
+    std::printf("%-42s %8.0f %8.0f %6.2f %6d %6s %s\n", "8 boards at once vs 1 (write)", a, b,
+                a / b, failed, "< 1.5", met ? "met" : "MISSED");
+}
+
+// What the board keeps, from its store file; its commands at start before the first write.
+QStringList storedCommands(const QString& storeFile) {
+    QFile file(storeFile);
+    QStringList rows = kCommands;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.size() > 2 && line[0] >= '1' && line[0] <= '9' && line[1] == '=')
+            rows[line[0] - '1'] = QString::fromLatin1(line.mid(2)).trimmed();
+    }
+    return rows;
+}
+
+// Of `runs` reads and writes against a noisy line: right, clearly failed, wrong but exit 0.
+void noiseCounts(const QString& rate, int runs, const QTemporaryDir& dir) {
+    if (!boardKnows(QStringLiteral("--noise"))) {
+        std::printf("the simulated board has no --noise option yet: nothing counted\n");
+        allMet = false;
+        return;
+    }
+    const QString store = dir.filePath(QStringLiteral("board.store"));
+    const Board board({"--noise", rate, "--store", store});
+    QStringList written = kCommands;
+    int right[2] = {0, 0};
+    int clear[2] = {0, 0};
+    int wrong[2] = {0, 0};
+    for (int i = 0; i < runs; ++i) {
+        const Timed read = runCtl({"read", "-p", board.port()});
+        const QStringList printed =
+            QString::fromUtf8(read.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!read.ok())
+            ++clear[0];
+        else if (printed == storedCommands(store))
+            ++right[0];
+        else
+            ++wrong[0];
+
+        // Each write changes the set frequency, so that a write the board did not keep shows.
+        written[4] = QStringLiteral("01.06.00.02.%1.%2.|")
+                         .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
+                         .arg(i % 256, 2, 16, QLatin1Char('0'))
+                         .toUpper();
+        const QString from = dir.filePath(QStringLiteral("noise.txt"));
+        QFile file(from);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(written.join(QLatin1Char('\n')).toUtf8() + "\n");
+        file.close();
+        const Timed write = runCtl({"write", "-p", board.port(), "--from", from});
+        if (!write.ok())
+            ++clear[1];
+        else if (storedCommands(store) == written)
+            ++right[1];
+        else
+            ++wrong[1];
+    }
+    std::printf("vantrelctl against the simulated board with --noise %s, %d runs each\n",
+                qPrintable(rate), runs);
+    std::printf("%-10s %8s %14s %24s\n", "", "right", "clear failure", "wrong, reported as done");
+    std::printf("%-10s %8d %14d %24d\n", "read", right[0], clear[0], wrong[0]);
+    std::printf("%-10s %8d %14d %24d\n", "write", right[1], clear[1], wrong[1]);
+    allMet = wrong[0] == 0 && wrong[1] == 0;
 }
 
 } // namespace
@@ -136,58 +348,41 @@ Ratio measureWrite(const QString& port, const QString& from, const QString& gap)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype noise = arguments.indexOf(QStringLiteral("--noise")); noise > 0) {
+        const qsizetype runs = arguments.indexOf(QStringLiteral("--runs"));
+        noiseCounts(arguments.value(noise + 1), runs > 0 ? arguments.value(runs + 1).toInt() : 200,
+                    dir);
+        return allMet ? 0 : 1;
+    }
+
     const QString from = dir.filePath(QStringLiteral("nine.txt"));
     {
         QFile file(from);
         file.open(QIODevice::WriteOnly);
         file.write(kCommands.join(QLatin1Char('\n')).toUtf8() + "\n");
     }
+    std::printf(
+        "vantrelctl against the simulated board at 9600 baud, median of %d runs; the "
+        "board %s\n",
+        kRuns,
+        priorityPrefix().isEmpty()
+            ? "at the usual priority (chrt -f is not permitted here)"
+            : qPrintable(QStringLiteral("at real-time priority %1 (chrt -f)").arg(kBoardPriority)));
+    std::printf("%-42s %8s %8s %6s %6s %6s %6s\n", "", "wall ms", "line ms", "ratio", "floor",
+                "failed", "goal");
+    std::printf("(floor: the ratio of a program that took no time, the line and the board's %g ms "
+                "reaction alone)\n",
+                kReactionMs);
 
-    std::vector<std::unique_ptr<Board>> boards;
-    for (int i = 0; i < 8; ++i)
-        boards.push_back(std::make_unique<Board>());
-    const QString& port = boards[0]->port();
-
-    const Ratio read = measureRead(port, QStringLiteral("20"));
-    const Ratio readFixed = measureRead(port, QStringLiteral("0"));
-    const Ratio write = measureWrite(port, from, QStringLiteral("20"));
-    const Ratio writeFixed = measureWrite(port, from, QStringLiteral("0"));
-
-    // Eight boards at once, each with its own process, against one board alone.
-    std::vector<double> single;
-    std::vector<double> eight;
-    for (int round = 0; round < 3; ++round) {
-        single.push_back(
-            runCtl({"write", "-p", port, "--from", from, "--verify", "--json"}).wallMs);
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<std::unique_ptr<QProcess>> running;
-        for (const auto& board : boards)
-            running.push_back(
-                startCtl({"write", "-p", board->port(), "--from", from, "--verify", "--json"}));
-        bool allOk = true;
-        for (const auto& process : running)
-            allOk = finish(*process, clock).ok && allOk;
-        eight.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (!allOk)
-            return 1;
-    }
-    std::sort(single.begin(), single.end());
-    std::sort(eight.begin(), eight.end());
-    const double parallel = eight[1] / single[1];
-
-    std::printf("vantrelctl against the simulated board at 9600 baud (median of %d runs)\n", kRuns);
-    std::printf("%-34s %10s %10s %8s %8s\n", "", "wall ms", "line ms", "ratio", "goal");
-    const auto row = [](const char* what, const Ratio& r, const char* goal) {
-        std::printf("%-34s %10.0f %10.0f %8.2f %8s\n", what, r.wallMs, r.lineMs, r.ratio(), goal);
-    };
-    row("read, reply gap 20 ms", read, "< 2");
-    row("read, reply gap 0 (window timing)", readFixed, "");
-    row("write --verify, reply gap 20 ms", write, "< 2");
-    row("write --verify, reply gap 0", writeFixed, "");
-    std::printf("%-34s %10.0f %10.0f %8.2f %8s\n", "8 boards at once vs 1 (write -v)", eight[1],
-                single[1], parallel, "< 1.5");
-
-    const bool met = read.ratio() < 2 && write.ratio() < 2 && parallel < 1.5;
-    return met ? 0 : 1;
+    std::vector<Line> lines{{"Line pace, the board answering 5 ms after a request", {}, 1.3}};
+    if (boardKnows(QStringLiteral("--usb-latency-ms")))
+        lines.push_back(
+            {"Behind a USB adapter (FTDI defaults: 16 ms latency, 62-character packets)",
+             {"--usb-latency-ms", "16", "--usb-packet", "62"},
+             1.5});
+    for (const Line& line : lines)
+        lineTimes(line, from);
+    parallelBoards(from);
+    return allMet ? 0 : 1;
 }

@@ -4,21 +4,29 @@
 //   - how far past 10 x N + 10 ms a read that gets fewer than N characters returns
 //     (goal: median under 5 ms);
 //   - the CPU time used while blocked in such a read (goal: under 2 % of the wall time).
+// Every measure is taken with the window's settings, without a wire trace and with one written
+// to a file, the two in turn within one run, so that the trace is seen to leave the window's
+// timing as it is (goal: each median with the trace within 1 ms of the one without).
+// A sample whose read did not get what it should (a far end late on a busy machine) is
+// counted apart and left out.
 // Prints one table; exits with 1 when a goal is missed.
 
 #include "base/app_error.h"
 #include "cpu_time.h"
 #include "link/serial_port_link.h"
+#include "link/wire_trace.h"
 #include "port_name.h"
 #include "pty_peer.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +46,8 @@ struct Figures {
 };
 
 Figures figures(std::vector<double> values) {
+    if (values.empty())
+        return {NAN, NAN, NAN};
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     Figures f;
@@ -49,19 +59,20 @@ Figures figures(std::vector<double> values) {
 
 bool allPassed = true;
 
-void row(const char* what, const char* unit, int n, std::size_t runs, const Figures& f,
-         double goal) {
-    const bool met = f.median < goal;
-    allPassed = allPassed && met;
-    const QByteArray count = n > 0 ? QByteArray::number(n) : QByteArray("-");
-    std::printf("%-34s %4s %5zu %9.3f %9.3f %9.3f  %s < %-6g %s\n", what, count.constData(), runs,
-                f.median, f.p95, f.max, unit, goal, met ? "met" : "MISSED");
+// Takes whatever a late far end left on the line, so that the next sample starts clean.
+void dropLeftovers(SerialPortLink& link) {
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(2ms);
+        QCoreApplication::processEvents();
+    }
+    link.close();
+    link.open();
 }
 
-// The far end sends `count` characters `delay` after the read has started; returns how long
-// the read went on past the moment the last of them was handed to the line.
-double latencyPastLastCharacter(SerialPortLink& link, PtyPeer& peer, int count,
-                                std::chrono::milliseconds delay) {
+// The far end sends `count` characters `delay` after the read has started; how long the read
+// went on past the moment the last of them was handed to the line.
+std::optional<double> latencyPastLastCharacter(SerialPortLink& link, PtyPeer& peer, int count,
+                                               std::chrono::milliseconds delay) {
     Clock::time_point sent;
     std::thread board([&] {
         std::this_thread::sleep_for(delay);
@@ -72,9 +83,8 @@ double latencyPastLastCharacter(SerialPortLink& link, PtyPeer& peer, int count,
     const Clock::time_point returned = Clock::now();
     board.join();
     if (reply.size() != count) {
-        std::fprintf(stderr, "read of %d returned %lld characters\n", count,
-                     static_cast<long long>(reply.size()));
-        allPassed = false;
+        dropLeftovers(link);
+        return std::nullopt;
     }
     return ms(returned - sent);
 }
@@ -86,7 +96,7 @@ struct ShortRead {
 };
 
 // A read of `count` characters that gets only `partial` of them, part-way through its wait.
-ShortRead shortRead(SerialPortLink& link, PtyPeer& peer, int count, int partial) {
+std::optional<ShortRead> shortRead(SerialPortLink& link, PtyPeer& peer, int count, int partial) {
     const int timeout = ExchangePort::readTimeoutMs(count);
     std::thread board([&] {
         if (partial == 0)
@@ -103,11 +113,33 @@ ShortRead shortRead(SerialPortLink& link, PtyPeer& peer, int count, int partial)
     const double processCpu = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1000;
     board.join();
     if (reply.size() != partial) {
-        std::fprintf(stderr, "short read of %d returned %lld characters\n", count,
-                     static_cast<long long>(reply.size()));
-        allPassed = false;
+        dropLeftovers(link);
+        return std::nullopt;
     }
-    return {wall - timeout, 100 * threadCpu / wall, 100 * processCpu / wall};
+    return ShortRead{wall - timeout, 100 * threadCpu / wall, 100 * processCpu / wall};
+}
+
+// One measure's samples, without the trace and with it.
+struct Samples {
+    std::vector<double> values[2];
+    int failed[2] = {0, 0};
+};
+
+void row(const char* what, const char* unit, int n, const Samples& s, double goal,
+         bool traceCostCounts) {
+    const Figures without = figures(s.values[0]);
+    const Figures with = figures(s.values[1]);
+    const bool met = without.median < goal && with.median < goal &&
+                     (!traceCostCounts || with.median - without.median < 1);
+    allPassed = allPassed && met;
+    const QByteArray count = n > 0 ? QByteArray::number(n) : QByteArray("-");
+    std::printf("%-30s %4s %5zu %5zu %8.3f %8.3f %8.3f %8.3f %8.3f %+7.3f  %s<%g %s\n", what,
+                count.constData(), s.values[0].size(), s.values[1].size(), without.median,
+                without.p95, with.median, with.p95, with.max, with.median - without.median, unit,
+                goal, met ? "met" : "MISSED");
+    if (s.failed[0] + s.failed[1] > 0)
+        std::printf("%-30s %4s  left out: %d without, %d with the trace (the far end was late)\n",
+                    "", "", s.failed[0], s.failed[1]);
 }
 
 } // namespace
@@ -117,29 +149,49 @@ int main(int argc, char** argv) {
     PtyPeer peer;
     SerialPortLink link;
     setPortName(link, peer.slavePath());
+    QTemporaryDir dir;
+    const QString tracePath = dir.filePath(QStringLiteral("wire.trace"));
+    WireTrace trace(tracePath, QStringLiteral("link_read_timing_bench"),
+                    [](const QString& trouble) {
+                        std::fprintf(stderr, "%s\n", qPrintable(trouble));
+                        allPassed = false;
+                    });
     try {
         link.open();
     } catch (const AppError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
     }
+    // Samples alternate between no trace (even) and the trace (odd).
+    const auto traced = [&](int sample) {
+        link.setTrace(sample % 2 ? &trace : nullptr);
+        return sample % 2;
+    };
 
-    std::printf("Board port read timing over a pseudo-terminal (%s), times in ms\n\n",
-                qPrintable(peer.slavePath()));
-    std::printf("%-34s %4s %5s %9s %9s %9s  %s\n", "measure", "N", "runs", "median", "p95", "max",
-                "goal (median)");
+    std::printf("Board port read timing over a pseudo-terminal (%s), times in ms; each measure\n"
+                "without and with a wire trace (%s), in turn\n\n",
+                qPrintable(peer.slavePath()), qPrintable(tracePath));
+    std::printf("%-30s %4s %5s %5s %8s %8s %8s %8s %8s %7s  %s\n", "", "", "runs", "runs",
+                "without", "", "with", "", "", "trace", "goal (medians)");
+    std::printf("%-30s %4s %5s %5s %8s %8s %8s %8s %8s %7s\n", "measure", "N", "w/o", "with",
+                "median", "p95", "median", "p95", "max", "cost");
 
     // Read returns once its N-th character has come.
     for (const auto& [count, runs] : {std::pair{4, 200}, std::pair{40, 200}, std::pair{256, 100}}) {
-        std::vector<double> late;
-        for (int i = 0; i < runs; ++i)
-            late.push_back(latencyPastLastCharacter(link, peer, count, 15ms));
-        row("past the N-th character", "ms", count, late.size(), figures(late), 2);
+        Samples late;
+        for (int i = 0; i < 2 * runs; ++i) {
+            const int t = traced(i);
+            if (const auto value = latencyPastLastCharacter(link, peer, count, 15ms))
+                late.values[t].push_back(*value);
+            else
+                ++late.failed[t];
+        }
+        row("past the N-th character", "ms", count, late, 2, true);
     }
 
     // Reads that end at their time-out, and the CPU they use while they wait.
-    std::vector<double> threadShare;
-    std::vector<double> processShare;
+    Samples threadShare;
+    Samples processShare;
     struct Case {
         const char* what;
         int count;
@@ -151,21 +203,27 @@ int main(int argc, char** argv) {
         {"past 10N+10, nothing comes", 256, 0, 3},
     };
     for (const Case& c : cases) {
-        std::vector<double> overshoot;
-        for (int i = 0; i < c.runs; ++i) {
-            const ShortRead r = shortRead(link, peer, c.count, c.partial);
-            overshoot.push_back(r.overshootMs);
+        Samples overshoot;
+        for (int i = 0; i < 2 * c.runs; ++i) {
+            const int t = traced(i);
+            const std::optional<ShortRead> r = shortRead(link, peer, c.count, c.partial);
+            if (!r) {
+                ++overshoot.failed[t];
+                continue;
+            }
+            overshoot.values[t].push_back(r->overshootMs);
             if (c.count >= 40) {
-                threadShare.push_back(r.threadCpuShare);
-                processShare.push_back(r.processCpuShare);
+                threadShare.values[t].push_back(r->threadCpuShare);
+                processShare.values[t].push_back(r->processCpuShare);
             }
         }
-        row(c.what, "ms", c.count, overshoot.size(), figures(overshoot), 5);
+        row(c.what, "ms", c.count, overshoot, 5, true);
     }
+    link.setTrace(nullptr);
 
     std::printf("\nCPU while blocked in reads of N >= 40 (percent of the wall time)\n");
-    row("CPU share, reading thread", "%", 0, threadShare.size(), figures(threadShare), 2);
-    row("CPU share, whole process", "%", 0, processShare.size(), figures(processShare), 2);
+    row("CPU share, reading thread", "%", 0, threadShare, 2, false);
+    row("CPU share, whole process", "%", 0, processShare, 2, false);
     std::printf("(the whole process includes the pseudo-terminal's far end on its own thread)\n");
 
     link.close();

@@ -6,7 +6,8 @@ namespace {
 const QString kProgram = QStringLiteral("vantrel-configurator");
 } // namespace
 
-ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments) {
+ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments,
+                                             const QString& traceFromEnvironment) {
     QCommandLineParser parser;
     // "-cfg" reads as "--cfg", not as the letters c, f and g.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -14,7 +15,8 @@ ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments) {
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption cfg(QStringLiteral("cfg"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
-    parser.addOptions({help, version, cfg, port});
+    const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, cfg, port, trace});
 
     ConfiguratorOptions options;
     auto refuse = [&](const QString& why) {
@@ -33,10 +35,13 @@ ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments) {
         options.action = ConfiguratorOptions::Action::ShowVersion;
     options.cfgFile = parser.value(cfg);
     options.port = parser.value(port);
+    options.trace = parser.isSet(trace) ? parser.value(trace) : traceFromEnvironment;
     if (parser.isSet(cfg) && options.cfgFile.isEmpty())
         return refuse(QStringLiteral("Empty file name after '--cfg'."));
     if (parser.isSet(port) && options.port.isEmpty())
         return refuse(QStringLiteral("Empty port name after '--port'."));
+    if (parser.isSet(trace) && options.trace.isEmpty())
+        return refuse(QStringLiteral("Empty file name after '--trace'."));
     return options;
 }
 
@@ -53,6 +58,8 @@ QString configuratorHelp(const QString& cfgNow) {
                "  --port PATH     Open this serial port at start (e.g. /dev/ttyUSB0) as\n"
                "                  \"Открыть СОМ порт\" does, without its settings dialog;\n"
                "                  later opens preselect it in the dialog.\n"
+               "  --trace FILE    Record every byte on the serial line and every event of the\n"
+               "                  port in FILE (appended to); VANTREL_TRACE=FILE does the same.\n"
                "\n"
                "Without --cfg, cfg.ini lies beside the program when that folder is writable or\n"
                "the file is there, else in $XDG_CONFIG_HOME/vantrel/ (~/.config/vantrel/).\n"

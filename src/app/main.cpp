@@ -4,6 +4,8 @@
 #include "app/port_at_start.h"
 #include "app/tform1.h"
 #include "config/config_location.h"
+#include "link/serial_port_link.h"
+#include "link/wire_trace.h"
 
 #include <QTimer>
 
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const ConfiguratorOptions options = parseConfiguratorOptions(arguments);
+    const ConfiguratorOptions options =
+        parseConfiguratorOptions(arguments, qEnvironmentVariable("VANTREL_TRACE"));
     switch (options.action) {
     case ConfiguratorOptions::Action::ShowHelp:
         print(stdout, configuratorHelp(chooseConfigPlace(configPlaceFacts(options.cfgFile)).path));
@@ -50,10 +53,21 @@ int main(int argc, char** argv) {
         print(stderr, QStringLiteral("vantrel-configurator: %1\n").arg(trouble));
     setConfigFilePath(place.path);
 
+    // The wire trace for support; one that cannot be written is told of once, and the
+    // program goes on without it.
+    std::unique_ptr<WireTrace> trace;
+    if (!options.trace.isEmpty())
+        trace = std::make_unique<WireTrace>(
+            options.trace, configuratorVersion().trimmed(), [](const QString& trouble) {
+                print(stderr, QStringLiteral("vantrel-configurator: %1\n").arg(trouble));
+            });
+
     // An error that escapes the start or the message loop is shown like any other; the
     // program then ends normally.
-    runHandler([&options] {
-        TForm1 form;
+    runHandler([&options, &trace] {
+        auto* port = new SerialPortLink;
+        port->setTrace(trace.get());
+        TForm1 form(port);
         form.show();
         // Opened from the message loop, as a click on the open button would be.
         if (!options.port.isEmpty())

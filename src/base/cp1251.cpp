@@ -55,3 +55,17 @@ QByteArray toCp1251(const QString& text) {
         *out++ = encodeChar(c.unicode());
     return bytes;
 }
+
+QString shownCp1251(const QByteArray& bytes) {
+    QString shown;
+    shown.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == 0x98)
+            shown += QStringLiteral("\\x") +
+                     QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += QChar(byte < 0x80 ? char16_t(byte) : kUpperHalf[byte - 0x80]);
+    }
+    return shown;
+}

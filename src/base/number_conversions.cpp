@@ -19,17 +19,6 @@ QChar& separatorSetting() {
     return separator;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 bool isDecimalDigit(QChar c) {
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
@@ -200,6 +189,17 @@ long long readHex(const QString& text) {
         value = value * 16 + digit;
     }
     return negative ? -value : value;
+}
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }
 
 double roundHalfEven(double value, int decimals) {

@@ -27,6 +27,8 @@ QString formatLabelNumber(double value);
 // optional "0x" skipped, then hexadecimal digits of either case read up to the first other
 // character. No digit gives 0.
 long long readHex(const QString& text);
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int hexDigit(QChar c);
 
 // The value rounded to the given number of decimal places, a half going to the even
 // neighbour.

@@ -11,6 +11,17 @@ QString replyCode(const QString& reply) {
     return cutText(reply, p + 3, 2) + cutText(reply, p + 6, 2);
 }
 
+ReplyForm rowReplyForm(const QByteArray& reply) {
+    const qsizetype marker = reply.indexOf("r:");
+    if (marker < 0 || reply.size() != marker + 8)
+        return ReplyForm::None;
+    for (const qsizetype digit : {marker + 3, marker + 4, marker + 6, marker + 7}) {
+        if (hexDigit(QLatin1Char(reply.at(digit))) < 0)
+            return ReplyForm::None;
+    }
+    return ReplyForm::Whole;
+}
+
 double driveFrequencyHz(long long code) {
     return double(code) * 0.01;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/reply_form.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -26,6 +29,10 @@ inline constexpr int kRowReplyChars = 40;
 // the reply (the 3rd, 4th, 6th and 7th characters). Cuts past the end are empty or clipped,
 // so the code has 0 to 4 characters.
 QString replyCode(const QString& reply);
+// The form that cut relies on: the first "r:", one character, two hex digits, one
+// character, two hex digits, and nothing more ("TS>r: 01 F4"). Whole at the last digit.
+// What stands before "r:" is not looked at, as the cut does not look at it.
+ReplyForm rowReplyForm(const QByteArray& reply);
 
 // The read-frequency row's code is the converter's output frequency in hundredths of a
 // hertz, high byte first.

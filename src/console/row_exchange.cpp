@@ -6,7 +6,7 @@
 RowReply exchangeRow(ExchangePort& port, const QString& commandText) {
     port.writeText(QStringLiteral("TS") + commandText);
     RowReply result;
-    result.reply = port.read(kRowReplyChars);
+    result.reply = port.read(kRowReplyChars, rowReplyForm);
     result.code = replyCode(fromCp1251(result.reply));
     return result;
 }

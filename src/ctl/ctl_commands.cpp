@@ -6,12 +6,15 @@
 #include "config/command_slots.h"
 #include "config/config_location.h"
 #include "config/configurations.h"
+#include "console/packet_rules.h"
 #include "console/row_exchange.h"
 #include "ctl/ctl_input.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
 #include "link/port_list.h"
 #include "link/serial_port_link.h"
+#include "link/version_reply.h"
+#include "link/wire_trace.h"
 #include "memory/memory_operations.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"
@@ -37,20 +40,13 @@ struct CtlFailure {
 constexpr int kReadFrequencyRow = 6;
 constexpr int kReadCurrentRow = 7;
 
-// The bytes of a reply for a terminal: printable characters as they are (Windows-1251 text,
-// Cyrillic included), every other byte and the backslash itself as \xNN, so that the line
-// shows exactly what came.
-QString shownBytes(const QByteArray& bytes) {
-    QString shown;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == 0x98)
-            shown += QStringLiteral("\\x") +
-                     QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            shown += fromCp1251(QByteArray(1, c));
-    }
-    return shown;
+// The cuts of the window, over a reply's bytes.
+QString versionOfReply(const QByteArray& reply) {
+    return versionText(fromCp1251(reply)).value_or(QString());
+}
+
+QString codeOfReply(const QByteArray& reply) {
+    return replyCode(fromCp1251(reply));
 }
 
 QString hexBytes(const QByteArray& bytes) {
@@ -96,14 +92,21 @@ class CtlRun {
 public:
     CtlRun(const CtlOptions& options, QTextStream& out, QTextStream& err,
            const volatile std::sig_atomic_t* stop, bool progress)
-        : o(options), out(out), err(err), m_stop(stop), m_progress(progress) {}
+        : o(options), out(out), err(err), m_stop(stop), m_progress(progress) {
+        if (!o.tracePath.isEmpty())
+            m_trace = std::make_unique<WireTrace>(
+                o.tracePath,
+                QStringLiteral("vantrelctl %1").arg(QCoreApplication::applicationVersion()),
+                [this](const QString& trouble) { message(trouble); });
+    }
 
     int run() {
         const QString& c = o.command;
         if (c == "ports")
             return ports();
         if (c == "configs")
-            return configs();
+            return o.arguments.value(0) == QLatin1String("check") ? checkConfigurations()
+                                                                  : configs();
         if (c == "version")
             return version();
         if (c == "link")
@@ -166,18 +169,60 @@ private:
         return ExitCode::kDone;
     }
 
+    // Every command of every configuration, or of one, against the packet rules.
+    int checkConfigurations() {
+        const ProfileFile file(cfgPath());
+        QStringList names;
+        if (o.arguments.size() == 2) {
+            names << o.arguments.at(1);
+            configurationTexts(file, names.first()); // an unknown name is refused
+        } else {
+            names = file.readSections();
+        }
+        QJsonArray json;
+        int broken = 0;
+        for (const QString& name : names) {
+            const RowTexts texts = readConfigurationTexts(file, name);
+            QJsonArray rows;
+            for (int row = 1; row <= kCommandRows; ++row) {
+                const QString& text = texts.at(std::size_t(row - 1));
+                const auto rule = packetRuleBreak(text, row);
+                if (!rule)
+                    continue;
+                rows.append(
+                    QJsonObject{{"row", row}, {"text", text}, {"rule", packetRuleText(*rule)}});
+                if (!o.json)
+                    out << QStringLiteral("%1: command %2 \"%3\" %4\n")
+                               .arg(name)
+                               .arg(row)
+                               .arg(text, packetRuleText(*rule));
+            }
+            if (rows.isEmpty() && !o.json)
+                out << name << ": ok\n";
+            broken += int(rows.size());
+            json.append(QJsonObject{{"name", name}, {"broken", rows}});
+        }
+        if (o.json)
+            printJson(json);
+        if (broken == 0)
+            return ExitCode::kDone;
+        message(QStringLiteral("%1 of the %2 commands break the packet rules")
+                    .arg(broken)
+                    .arg(names.size() * kCommandRows));
+        return ExitCode::kUsage;
+    }
+
     int version() {
         const VersionReply answer = onBoard([](ExchangePort& port) { return queryVersion(port); });
         requireAnswer(answer.reply);
-        if (!answer.version)
-            throw CtlFailure{ExitCode::kFailure,
-                             QStringLiteral("the board's reply holds no version (no \"|\"): %1")
-                                 .arg(shownBytes(answer.reply))};
+        const QByteArray reply = replyOfForm(answer.reply, versionReplyForm, versionOfReply,
+                                             QStringLiteral("firmware version (TC)"),
+                                             QStringLiteral("a version text ending in \"|\""));
+        const QString version = versionOfReply(reply);
         if (o.json)
-            printJson(
-                QJsonObject{{"version", *answer.version}, {"reply", replyText(answer.reply)}});
+            printJson(QJsonObject{{"version", version}, {"reply", replyText(reply)}});
         else
-            out << *answer.version << '\n';
+            out << version << '\n';
         return ExitCode::kDone;
     }
 
@@ -199,7 +244,7 @@ private:
         if (o.json)
             printJson(QJsonObject{{"address", replyText(reply)}});
         else
-            out << shownBytes(reply) << '\n';
+            out << shownCp1251(reply) << '\n';
         return ExitCode::kDone;
     }
 
@@ -223,19 +268,24 @@ private:
         }
         if (const QString bad = unstorableReason(command, false); !bad.isEmpty())
             throw UsageError(QStringLiteral("the command holds %1: nothing sent").arg(bad));
+        checkPackets({{row, command}}, QStringLiteral("nothing sent"));
 
         const RowReply answer =
             onBoard([&](ExchangePort& port) { return exchangeRow(port, command); });
         requireAnswer(answer.reply);
+        const QByteArray reply =
+            replyOfForm(answer.reply, rowReplyForm, codeOfReply, QStringLiteral("TS") + command,
+                        QStringLiteral("a reply code (\"r: HH LL\")"));
+        const QString code = codeOfReply(reply);
         QJsonObject json{{"request", QStringLiteral("TS") + command},
-                         {"reply", replyText(answer.reply)},
-                         {"code", answer.code}};
+                         {"reply", replyText(reply)},
+                         {"code", code}};
         if (!o.json) {
-            out << "reply: " << shownBytes(answer.reply) << '\n';
-            out << "code: " << answer.code << '\n';
+            out << "reply: " << shownCp1251(reply) << '\n';
+            out << "code: " << code << '\n';
         }
         if (row == kReadFrequencyRow) {
-            const FrequencyReadout readout = frequencyReadout(answer.code);
+            const FrequencyReadout readout = frequencyReadout(code);
             json.insert("frequency_hz", readout.frequencyHz);
             json.insert("speed_rpm", readout.speedRpm);
             if (!o.json) {
@@ -243,7 +293,7 @@ private:
                 out << "speed_rpm: " << formatLabelNumber(readout.speedRpm) << '\n';
             }
         } else if (row == kReadCurrentRow) {
-            const double current = currentReadout(answer.code);
+            const double current = currentReadout(code);
             json.insert("current_a", current);
             if (!o.json)
                 out << "current_a: " << formatLabelNumber(current) << '\n';
@@ -256,17 +306,16 @@ private:
     int read() {
         if (!o.saveName.isEmpty())
             checkSaveName();
+        RowTexts texts;
         const auto replies = onBoard([&](ExchangePort& port) {
             return readStoredCommands(port, [&](const StoredCommandReply& stored) {
                 showProgress(QStringLiteral("reading stored command %1 of 9").arg(stored.row));
+                texts.at(std::size_t(stored.row - 1)) =
+                    storedText(stored, QStringLiteral("stored command"));
             });
         });
         endProgress();
-        if (noReplyAtAll(replies))
-            throw CtlFailure{ExitCode::kNoAnswer,
-                             silentBoard() +
-                                 QStringLiteral(" (no reply to any of the nine reads)")};
-        const RowTexts texts = storedTexts(replies);
+        requireStoredCommands(replies);
         if (!o.saveName.isEmpty())
             saveConfiguration(texts);
         if (o.json)
@@ -282,11 +331,16 @@ private:
                                    ? configurationTexts(ProfileFile(cfgPath()), o.configName)
                                    : readCommandFile(o.fromFile);
         checkWritable(texts);
+        QList<std::pair<int, QString>> rows;
+        for (int row = 1; row <= kCommandRows; ++row)
+            rows.append({row, texts.at(std::size_t(row - 1))});
+        checkPackets(rows, QStringLiteral("nothing written"));
 
         struct Outcome {
             std::array<ConfigurationWriteReply, kConfigurationWrites.size()> writes;
             std::optional<std::array<StoredCommandReply, kCommandRows>> readBack;
         };
+        RowTexts readBack;
         const Outcome outcome = onBoard([&](ExchangePort& port) {
             Outcome result;
             result.writes =
@@ -294,14 +348,16 @@ private:
                     showProgress(
                         QStringLiteral("writing %1").arg(QLatin1String(step.step->prefix)));
                 });
-            if (o.verify && answered(result.writes))
+            if (o.verify)
                 result.readBack = readStoredCommands(port, [&](const StoredCommandReply& s) {
                     showProgress(QStringLiteral("reading back stored command %1 of 9").arg(s.row));
+                    readBack.at(std::size_t(s.row - 1)) =
+                        storedText(s, QStringLiteral("reading back stored command"));
                 });
             return result;
         });
         endProgress();
-        if (!answered(outcome.writes))
+        if (!answered(outcome.writes) && (!outcome.readBack || noReplyAtAll(*outcome.readBack)))
             throw CtlFailure{ExitCode::kNoAnswer,
                              silentBoard() + QStringLiteral(" (no reply to any of the writes)")};
 
@@ -312,7 +368,7 @@ private:
         QJsonObject json{{"writes", writes}};
         int status = ExitCode::kDone;
         if (outcome.readBack) {
-            const RowTexts readBack = storedTexts(*outcome.readBack);
+            requireStoredCommands(*outcome.readBack);
             json.insert("read_back", jsonReplies(*outcome.readBack));
             QJsonArray differences;
             for (int row = 1; row <= kCommandRows; ++row) {
@@ -338,8 +394,11 @@ private:
                            .arg(differences.size());
                 status = ExitCode::kVerifyFailed;
             }
-        } else if (!o.json) {
-            out << "written: 10 writes, the board answered\n";
+        } else {
+            // The board's answers to the writes have no documented form: nothing is claimed.
+            json.insert("verified", QJsonValue::Null);
+            if (!o.json)
+                out << "sent, not verified: 10 writes; the board's answers are not checked\n";
         }
         if (o.json)
             printJson(json);
@@ -408,27 +467,115 @@ private:
     template <typename Operation>
     std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
         const PortHeld held; // Ctrl+C now ends the exchange and releases the port
-        auto port = std::make_unique<SerialPortLink>();
+        SerialPortLink port;
         PortSettings settings = o.line;
         settings.portName = o.port;
-        port->setSettings(settings);
-        port->setReplyGapMs(o.replyGapMs);
-        port->setInterruptFlag(m_stop);
+        port.setSettings(settings);
+        port.setReplyGapMs(o.replyGapMs);
+        // --reply-gap 0 keeps the window's timing exactly.
+        port.setReplyEndByForm(o.replyEndByForm && o.replyGapMs > 0);
+        // What the board sent before a request is no part of its reply.
+        port.setDropBeforeRequest(true);
+        port.setCauseLanguage(CauseLanguage::English);
+        port.setTrace(m_trace.get());
+        port.setInterruptFlag(m_stop);
         try {
-            port->open();
-            // What the board sent before the request is no part of its reply: the window's
-            // idle drain takes it off the line, and so does this.
-            QCoreApplication::processEvents();
-            auto result = operation(*port);
-            port->closeWhenSent();
+            port.open();
+            auto result = operation(port);
+            port.closeWhenSent();
             return result;
         } catch (const ExchangeInterrupted&) {
+            release(port);
             throw;
         } catch (const AppError& error) {
             endProgress();
+            release(port);
             throw CtlFailure{ExitCode::kPort, error.message()};
+        } catch (...) {
+            endProgress();
+            release(port);
+            throw;
         }
     }
+
+    // A port whose operation failed is released without sending what waits.
+    static void release(ExchangePort& port) {
+        try {
+            port.close();
+        } catch (const AppError&) {
+            // The port has failed already; that failure is the one reported.
+        }
+    }
+
+    // ---- Replies ----
+
+    // The reply a read holds, the telemetry around it taken out; a read that holds none of
+    // the form ends the command.
+    static QByteArray replyOfForm(const QByteArray& read, ReplyFormCheck form, ReplyCut cut,
+                                  const QString& step, const QString& expected) {
+        const SeparatedReply separated = separateTelemetry(read, form, cut);
+        if (separated.outcome == SeparatedReply::Outcome::Reply)
+            return separated.reply;
+        const QString what =
+            separated.outcome == SeparatedReply::Outcome::Undecided
+                ? QStringLiteral("a reply that cannot be told apart from the telemetry in it")
+                : QStringLiteral("something else than %1").arg(expected);
+        throw CtlFailure{ExitCode::kOtherAnswer,
+                         QStringLiteral("%1: the board answered %2: \"%3\" (%4 bytes: %5)")
+                             .arg(step, what, shownCp1251(read))
+                             .arg(read.size())
+                             .arg(hexBytes(read))};
+    }
+
+    // The command a stored-command read gives, as `read` prints it; empty when the board
+    // sent nothing (requireStoredCommands tells).
+    static QString storedText(const StoredCommandReply& stored, const QString& step) {
+        if (stored.reply.isEmpty())
+            return QString();
+        return storedCommandEditText(
+            replyOfForm(stored.reply, storedCommandReplyForm, storedCommandEditText,
+                        QStringLiteral("%1 %2 (R%2)").arg(step).arg(stored.row),
+                        QStringLiteral("a stored command (\"R1>  01.06.00.01.7C 07\")")));
+    }
+
+    // Every one of the nine reads must have got a reply.
+    void requireStoredCommands(const std::array<StoredCommandReply, kCommandRows>& replies) const {
+        QStringList silent;
+        for (const StoredCommandReply& reply : replies) {
+            if (reply.reply.isEmpty())
+                silent << QStringLiteral("R%1").arg(reply.row);
+        }
+        if (silent.size() == kCommandRows)
+            throw CtlFailure{ExitCode::kNoAnswer,
+                             silentBoard() +
+                                 QStringLiteral(" (no reply to any of the nine reads)")};
+        if (!silent.isEmpty())
+            throw CtlFailure{ExitCode::kNoAnswer,
+                             QStringLiteral("the board did not answer %1 on %2")
+                                 .arg(silent.join(QStringLiteral(", ")), o.port)};
+    }
+
+    // The packet rules, before the port is opened: a text that breaks them is refused, or
+    // with --force sent with a warning.
+    void checkPackets(const QList<std::pair<int, QString>>& rows, const QString& refusal) {
+        QStringList broken;
+        for (const auto& [row, text] : rows) {
+            if (const auto rule = packetRuleBreak(text, row))
+                broken << QStringLiteral("%1\"%2\" %3")
+                              .arg(row > 0 ? QStringLiteral("command %1 ").arg(row) : QString(),
+                                   text, packetRuleText(*rule));
+        }
+        if (broken.isEmpty())
+            return;
+        if (!o.force)
+            throw UsageError(
+                broken.join(QStringLiteral("\nvantrelctl: ")) +
+                QStringLiteral("\nvantrelctl: %1 (--force sends it anyway)").arg(refusal));
+        for (const QString& line : broken)
+            message(QStringLiteral("warning: %1; sent as given (--force)").arg(line));
+    }
+
+    void message(const QString& text) { err << "vantrelctl: " << text << '\n' << Qt::flush; }
 
     void requireAnswer(const QByteArray& reply) const {
         if (reply.isEmpty())
@@ -588,6 +735,7 @@ private:
     const CtlOptions& o;
     QTextStream& out;
     QTextStream& err;
+    std::unique_ptr<WireTrace> m_trace;
     const volatile std::sig_atomic_t* m_stop;
     bool m_progress;
     bool m_progressShown = false;

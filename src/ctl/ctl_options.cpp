@@ -18,42 +18,55 @@ const CommandHelp kCommands[] = {
      "running: the list the configurator's settings dialog offers. One port a line: the\n"
      "name to give -p, then the adapter's description and maker when the system knows them.\n"},
     {"version", "version -p PORT", "show the board's firmware version",
-     "Sends \"TC\" and prints the version text the board answers (up to its first \"|\").\n"},
+     "Sends \"TC\" and prints the version text the board answers (up to its \"|\"). A reply\n"
+     "that is not a version text ending in \"|\" ends with 6.\n"},
     {"link", "link -p PORT", "send the link-check byte (the board blinks its LEDs)",
      "Sends the single byte \"1\". The board shows the link on its LEDs; nothing is read.\n"},
     {"address", "address -p PORT", "show the board's PROFIBUS DP address",
      "Sends \"A\" and prints the board's answer, up to three characters, as it comes.\n"},
-    {"send", "send -p PORT (ROW --config NAME | TEXT)", "test one command on the drive",
+    {"send", "send -p PORT (ROW --config NAME | TEXT) [--force]", "test one command on the drive",
      "Sends \"TS\" and a command: row ROW (1 to 9, board order) of the configuration NAME,\n"
      "or the command TEXT as given (any argument that is not a single digit 1 to 9, e.g.\n"
      "\"01.03.00.24.00.01.|\"). Prints the board's reply and the converter's reply code; for\n"
      "row 6 (read frequency) also the frequency and the speed, for row 7 (read current)\n"
      "the current, as the window shows them.\n"
      "Rows: 1 link check, 2 forward, 3 backward, 4 stop, 5 set frequency, 6 read frequency,\n"
-     "7 read current, 8 maximum current of the converter, 9 alarm reset.\n"},
+     "7 read current, 8 maximum current of the converter, 9 alarm reset.\n"
+     "The command must keep the packet rules (see PACKETS below), or nothing is sent and\n"
+     "the exit status is 2; --force sends it anyway, with a warning. A reply without its\n"
+     "form (\"r:\" and two hex bytes) ends with 6.\n"},
     {"read", "read -p PORT [--save NAME [--replace]]",
      "read the nine commands stored in the board's Flash ROM",
      "Reads the nine stored commands and prints them one a line in board order, each as the\n"
      "configurator's edit shows it (ending in \"|\"). With --save NAME they are also stored as\n"
      "the configuration NAME in cfg.ini; an existing configuration of that name is only\n"
-     "replaced with --replace.\n"},
-    {"write", "write -p PORT (--config NAME | --from FILE) [--verify]",
+     "replaced with --replace. A reply without the form of a stored command ends the read\n"
+     "with 6 and nothing is saved.\n"},
+    {"write", "write -p PORT (--config NAME | --from FILE) [--no-verify] [--force]",
      "write nine commands into the board's Flash ROM",
      "Writes the nine commands of the configuration NAME, or of FILE (nine lines in board\n"
      "order, UTF-8, as `read` prints them), as the configurator's write does: ten writes,\n"
      "\"WC\" .. \"WJ\" for rows 1 to 9 and \"WW\" with the forward command again, last.\n"
-     "With --verify the nine are then read back and compared with what was written; the\n"
-     "rows that differ are printed and the exit status is 5.\n"},
+     "The nine are then read back and compared with what was written (--verify, the\n"
+     "default): the board's answer to a write says nothing certain, only the read back\n"
+     "shows what it keeps. The rows that differ are printed and the exit status is 5.\n"
+     "--no-verify skips the read back and says \"sent, not verified\".\n"
+     "Every command must keep the packet rules (see PACKETS below), or nothing is sent\n"
+     "and the exit status is 2; --force sends them anyway, with a warning.\n"},
     {"monitor", "monitor -p PORT [--seconds N]", "print the board's telemetry as CSV",
      "Prints the telemetry frames the board sends, one a line, until N seconds have passed\n"
      "or Ctrl+C: time (ISO 8601, local, milliseconds), frame (H or E), frequency_hz and\n"
      "current_a of an H frame, status of an E frame (the two characters between \"E\" and\n"
      "\"!\"). Sends the link-check byte \"1\" first: the board starts its telemetry after a\n"
      "request. Ends with 4 when not a single byte came.\n"},
-    {"configs", "configs [show NAME]", "list the configurations of cfg.ini, or show one",
+    {"configs", "configs [show NAME | check [NAME]]",
+     "list the configurations of cfg.ini, show one, or check them",
      "Lists the configurations of cfg.ini in the order of the file; `configs show NAME`\n"
      "prints the nine commands of one, a line each in board order, as `read` prints them\n"
-     "(so that its output can be given to `write --from`).\n"},
+     "(so that its output can be given to `write --from`). `configs check` checks every\n"
+     "command of every configuration, or of NAME, against the packet rules (see PACKETS\n"
+     "below): a line for each configuration whose commands keep them (\"NAME: ok\"), and\n"
+     "one for each command that breaks one; the exit status is then 2.\n"},
 };
 
 struct KnownOption {
@@ -72,11 +85,15 @@ const KnownOption kOptions[] = {
     {{"--stop-bits"}, true, kBoardCommands},
     {{"--flow"}, true, kBoardCommands},
     {{"--reply-gap"}, true, kBoardCommands},
+    {{"--no-reply-end"}, false, kBoardCommands},
+    {{"--trace"}, true, kBoardCommands},
     {{"--json"}, false, {}},
     {{"--cfg"}, true, {"send", "read", "write", "configs"}},
     {{"--config"}, true, {"send", "write"}},
     {{"--from"}, true, {"write"}},
     {{"--verify"}, false, {"write"}},
+    {{"--no-verify"}, false, {"write"}},
+    {{"--force"}, false, {"send", "write"}},
     {{"--save"}, true, {"read"}},
     {{"--replace"}, false, {"read"}},
     {{"--seconds"}, true, {"monitor"}},
@@ -141,6 +158,12 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
         o.line.flow = flows[choiceIndex(name, value, {"hardware", "software", "none"})];
     } else if (name == "--reply-gap") {
         o.replyGapMs = wholeNumber(name, value, 0, 60000);
+    } else if (name == "--no-reply-end") {
+        o.replyEndByForm = false;
+    } else if (name == "--trace") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--trace needs a file name, or - for standard error"));
+        o.tracePath = value;
     } else if (name == "--json") {
         o.json = true;
     } else if (name == "--cfg") {
@@ -155,6 +178,10 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
         o.fromFile = value;
     } else if (name == "--verify") {
         o.verify = true;
+    } else if (name == "--no-verify") {
+        o.verify = false;
+    } else if (name == "--force") {
+        o.force = true;
     } else if (name == "--save") {
         o.saveName = value;
     } else if (name == "--replace") {
@@ -185,8 +212,11 @@ void checkCommandLine(const CtlOptions& o, const QStringList& given) {
         if (words != 1)
             throw UsageError(QStringLiteral("send needs one row number or command text"));
     } else if (o.command == "configs") {
-        if (!(words == 0 || (words == 2 && o.arguments[0] == "show")))
-            throw UsageError(QStringLiteral("configs takes nothing, or show and a name"));
+        const QString what = o.arguments.value(0);
+        if (!(words == 0 || (words == 2 && what == "show") ||
+              (words <= 2 && words >= 1 && what == "check")))
+            throw UsageError(
+                QStringLiteral("configs takes nothing, show and a name, or check and a name"));
     } else if (words > 0) {
         throw UsageError(
             QStringLiteral("%1 takes no argument \"%2\"").arg(o.command, o.arguments[0]));
@@ -196,6 +226,8 @@ void checkCommandLine(const CtlOptions& o, const QStringList& given) {
                              .arg(o.command));
     if (o.command == "write" && o.configName.isEmpty() == o.fromFile.isEmpty())
         throw UsageError(QStringLiteral("write needs either --config NAME or --from FILE"));
+    if (given.contains("--verify") && given.contains("--no-verify"))
+        throw UsageError(QStringLiteral("--verify and --no-verify exclude each other"));
     if (o.replace && o.saveName.isEmpty())
         throw UsageError(QStringLiteral("--replace goes with --save NAME"));
     if (given.contains("--save") && o.saveName.trimmed().isEmpty())
@@ -276,6 +308,10 @@ QString ctlUsage(const QString& command) {
         "  --reply-gap MS       end a reply once the line has been quiet this long\n"
         "                       after its last character (default 20); 0 waits\n"
         "                       each read's full time as the configurator does\n"
+        "  --no-reply-end       end a reply by the quiet gap alone, not as soon as it\n"
+        "                       is whole by its form (and a few character times on)\n"
+        "  --trace FILE         record every byte on the wire and every port event in\n"
+        "                       FILE (appended to), or with - on standard error\n"
         "Other options:\n"
         "  --cfg FILE           the cfg.ini to use (default: the configurator's)\n"
         "  --json               results as JSON on standard output\n"
@@ -284,14 +320,23 @@ QString ctlUsage(const QString& command) {
     // ExitCode in ctl_options.h; docs/man/vantrelctl.1 and README.md list the same codes.
     const QString exitCodes =
         QStringLiteral("Exit status: 0 done; 1 another failure (cfg.ini could not be written);\n"
-                       "2 bad command line or input, nothing sent; 3 the port cannot be opened,\n"
-                       "or failed or vanished; 4 the board sent nothing back; 5 write --verify\n"
-                       "found differences; 130 stopped by Ctrl+C (the port is released).\n"
+                       "2 bad command line or input (a command that breaks the packet rules\n"
+                       "among them), nothing sent; 3 the port cannot be opened, or failed or\n"
+                       "vanished; 4 the board sent nothing back; 5 write found differences\n"
+                       "when reading back; 6 the board answered something else than a reply\n"
+                       "of its form; 130 stopped by Ctrl+C (the port is released).\n"
                        "Results go to standard output, messages to standard error.\n");
+    const QString packets = QStringLiteral(
+        "PACKETS: a command is hex bytes of two digits separated by \".\", an even number of\n"
+        "them, at most 10, ending in \"|\": \"01.03.00.24.00.01.|\" or \"01.06.00.01|\". Row 8\n"
+        "(maximum current) also takes three, \"01.33.0A|\", the current in the third byte.\n");
     for (const CommandHelp& c : kCommands) {
         if (command == QLatin1String(c.name))
-            return QStringLiteral("Usage: vantrelctl %1 [options]\n%2\n%3\n%4")
-                .arg(QLatin1String(c.synopsis), QLatin1String(c.details), common, exitCodes);
+            return QStringLiteral("Usage: vantrelctl %1 [options]\n%2\n%3\n%4%5")
+                .arg(QLatin1String(c.synopsis), QLatin1String(c.details), common, exitCodes,
+                     QStringList{"send", "write", "configs"}.contains(command)
+                         ? QLatin1Char('\n') + packets
+                         : QString());
     }
     QString text = QStringLiteral(
         "Usage: vantrelctl COMMAND [options]\n"
@@ -300,5 +345,6 @@ QString ctlUsage(const QString& command) {
     for (const CommandHelp& c : kCommands)
         text += QStringLiteral("  %1%2\n")
                     .arg(QString::fromLatin1(c.name).leftJustified(10), QLatin1String(c.summary));
-    return text + QLatin1Char('\n') + common + QLatin1Char('\n') + exitCodes;
+    return text + QLatin1Char('\n') + common + QLatin1Char('\n') + exitCodes + QLatin1Char('\n') +
+           packets;
 }

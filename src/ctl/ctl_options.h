@@ -20,6 +20,7 @@ inline constexpr int kUsage = 2;         // bad command line or input: nothing w
 inline constexpr int kPort = 3;          // the port cannot be opened, or failed or vanished
 inline constexpr int kNoAnswer = 4;      // the board sent not a single character back
 inline constexpr int kVerifyFailed = 5;  // the board does not hold what was written
+inline constexpr int kOtherAnswer = 6;   // the board answered something else than the reply
 inline constexpr int kInterrupted = 130; // Ctrl+C (128 + SIGINT)
 } // namespace ExitCode
 
@@ -40,15 +41,18 @@ struct CtlOptions {
     bool help = false;     // --help: the usage of the command, or of the program
     bool showVersion = false;
 
-    QString port;        // -p/--port: a device path or a port name
-    PortSettings line;   // the line settings; the port name is set from `port`
-    int replyGapMs = 20; // --reply-gap
+    QString port;               // -p/--port: a device path or a port name
+    PortSettings line;          // the line settings; the port name is set from `port`
+    int replyGapMs = 20;        // --reply-gap
+    bool replyEndByForm = true; // off with --no-reply-end, and with --reply-gap 0
+    QString tracePath;          // --trace: a file, or "-" for standard error
     bool json = false;
     QString cfgPath; // --cfg; empty: the configurator's own cfg.ini
 
     QString configName;            // send, write: --config
     QString fromFile;              // write: --from
-    bool verify = false;           // write: --verify
+    bool verify = true;            // write: off with --no-verify (--verify is the default)
+    bool force = false;            // write, send: --force sends texts that break the rules
     QString saveName;              // read: --save
     bool replace = false;          // read: --replace
     std::optional<double> seconds; // monitor: --seconds

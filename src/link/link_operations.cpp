@@ -5,7 +5,7 @@
 VersionReply queryVersion(ExchangePort& port) {
     port.writeText(QStringLiteral("TC"));
     VersionReply result;
-    result.reply = port.read(kVersionReplyChars);
+    result.reply = port.read(kVersionReplyChars, versionReplyForm);
     result.version = versionText(fromCp1251(result.reply));
     return result;
 }

@@ -138,69 +138,129 @@ std::optional<DeviceGroup> deviceGroup(const QString& path) {
     return group;
 }
 
-QString noSuchDeviceReason(const QString& path) {
-    return QStringLiteral("Устройство %1 не найдено. Проверьте, подключён ли адаптер USB.")
-        .arg(path);
+namespace {
+
+struct CauseWords {
+    PortCause cause;
+    const char* russian;
+    const char* english;
+};
+
+// Every cause once, in both languages; the window shows the Russian, vantrelctl the English.
+const CauseWords kCauses[] = {
+    {PortCause::NoSuchDevice, "Устройство %1 не найдено. Проверьте, подключён ли адаптер USB.",
+     "There is no device %1: check that the USB adapter is plugged in."},
+    {PortCause::NoPortChosen, "Порт не выбран. Выберите его в поле «Port» окна настроек.",
+     "No port is chosen."},
+    {PortCause::Held, "Порт %1 уже открыт другой программой.",
+     "Port %1 is already open in another program."},
+    {PortCause::HeldBy, "Порт %1 уже открыт программой %2 (pid %3).",
+     "Port %1 is already open in %2 (pid %3)."},
+    {PortCause::NotSerial, "%1 не является последовательным портом.", "%1 is not a serial port."},
+    {PortCause::AccessByGroup,
+     "Нет доступа к %1: добавьте пользователя в группу %2 (sudo usermod -aG %2 $USER) и войдите "
+     "в систему заново.",
+     "No access to %1: add the user to the group %2 (sudo usermod -aG %2 $USER) and log in "
+     "again."},
+    {PortCause::AccessByAdministrator,
+     "Нет доступа к %1: права на устройство должен изменить администратор (например, правилом "
+     "udev).",
+     "No access to %1: an administrator must change the device's permissions (for example with "
+     "a udev rule)."},
+    {PortCause::OpenFailed, "Не удалось открыть %1 (%2).", "Cannot open %1 (%2)."},
+    {PortCause::SettingRefused,
+     "Устройство %1 не принимает настройку «%2: %3». Выберите другое значение в окне настроек.",
+     "Device %1 does not take the setting \"%2: %3\"; give another value."},
+    {PortCause::Gone, "Устройство %1 отключено (вынут адаптер USB?), порт закрыт.",
+     "Device %1 has gone away (USB adapter unplugged?); the port is closed."},
+    {PortCause::NotOpen, "Порт %1 не открыт.", "Port %1 is not open."},
+    {PortCause::NothingOpen, "Порт не открыт.", "No port is open."},
+    {PortCause::TransferFailed, "Порт %1 не принял данные.", "Port %1 did not take the data."},
+    {PortCause::PurgeFailed, "Не удалось очистить буферы порта %1.",
+     "Cannot clear the buffers of port %1."},
+};
+
+} // namespace
+
+QString causeText(PortCause cause, CauseLanguage language, const QStringList& values) {
+    for (const CauseWords& words : kCauses) {
+        if (words.cause != cause)
+            continue;
+        const QString form =
+            QString::fromUtf8(language == CauseLanguage::English ? words.english : words.russian);
+        // In one pass, so that a value holding "%2" (a path may) stays as it is.
+        QString text;
+        for (qsizetype i = 0; i < form.size(); ++i) {
+            const qsizetype value = i + 1 < form.size() ? form.at(i + 1).digitValue() - 1 : -1;
+            if (form.at(i) == QLatin1Char('%') && value >= 0 && value < values.size()) {
+                text += values.at(value);
+                ++i;
+            } else {
+                text += form.at(i);
+            }
+        }
+        return text;
+    }
+    return QString();
 }
 
-QString noPortChosenReason() {
-    return QStringLiteral("Порт не выбран. Выберите его в поле «Port» окна настроек.");
+QString noSuchDeviceReason(const QString& path, CauseLanguage language) {
+    return causeText(PortCause::NoSuchDevice, language, {path});
 }
 
-QString heldReason(const QString& path, const std::optional<PortHolder>& holder) {
+QString noPortChosenReason(CauseLanguage language) {
+    return causeText(PortCause::NoPortChosen, language);
+}
+
+QString heldReason(const QString& path, const std::optional<PortHolder>& holder,
+                   CauseLanguage language) {
     if (!holder)
-        return QStringLiteral("Порт %1 уже открыт другой программой.").arg(path);
-    return QStringLiteral("Порт %1 уже открыт программой %2 (pid %3).")
-        .arg(path, holder->program)
-        .arg(holder->pid);
+        return causeText(PortCause::Held, language, {path});
+    return causeText(PortCause::HeldBy, language,
+                     {path, holder->program, QString::number(holder->pid)});
 }
 
-QString notSerialReason(const QString& path) {
-    return QStringLiteral("%1 не является последовательным портом.").arg(path);
+QString notSerialReason(const QString& path, CauseLanguage language) {
+    return causeText(PortCause::NotSerial, language, {path});
 }
 
 // Serial devices on Linux usually belong to a group, dialout, whose members may use them.
 // That advice only helps when the device's group really has read and write access; a
 // device of the group root, or one whose group may not use it, needs its permissions
 // changed by whoever administers the machine.
-QString accessReason(const QString& path, const std::optional<DeviceGroup>& group) {
+QString accessReason(const QString& path, const std::optional<DeviceGroup>& group,
+                     CauseLanguage language) {
     const bool groupGrantsAccess = group && group->gid != 0 && !group->name.isEmpty() &&
                                    (group->mode & S_IRGRP) && (group->mode & S_IWGRP);
-    if (groupGrantsAccess) {
-        return QStringLiteral("Нет доступа к %1: добавьте пользователя в группу %2 "
-                              "(sudo usermod -aG %2 $USER) и войдите в систему заново.")
-            .arg(path, group->name);
-    }
-    return QStringLiteral("Нет доступа к %1: права на устройство должен изменить администратор "
-                          "(например, правилом udev).")
-        .arg(path);
+    if (groupGrantsAccess)
+        return causeText(PortCause::AccessByGroup, language, {path, group->name});
+    return causeText(PortCause::AccessByAdministrator, language, {path});
 }
 
-QString openFailedReason(const QString& path, int code) {
-    return QStringLiteral("Не удалось открыть %1 (%2).")
-        .arg(path, QString::fromLocal8Bit(std::strerror(code)));
+QString openFailedReason(const QString& path, int code, CauseLanguage language) {
+    return causeText(PortCause::OpenFailed, language,
+                     {path, QString::fromLocal8Bit(std::strerror(code))});
 }
 
-QString settingRefusedReason(const QString& path, const QString& setting, const QString& value) {
-    return QStringLiteral("Устройство %1 не принимает настройку «%2: %3». Выберите другое "
-                          "значение в окне настроек.")
-        .arg(path, setting, value);
+QString settingRefusedReason(const QString& path, const QString& setting, const QString& value,
+                             CauseLanguage language) {
+    return causeText(PortCause::SettingRefused, language, {path, setting, value});
 }
 
-QString deviceGoneReason(const QString& path) {
-    return QStringLiteral("Устройство %1 отключено (вынут адаптер USB?), порт закрыт.").arg(path);
+QString deviceGoneReason(const QString& path, CauseLanguage language) {
+    return causeText(PortCause::Gone, language, {path});
 }
 
-QString notOpenReason(const QString& path) {
+QString notOpenReason(const QString& path, CauseLanguage language) {
     if (path.isEmpty())
-        return QStringLiteral("Порт не открыт.");
-    return QStringLiteral("Порт %1 не открыт.").arg(path);
+        return causeText(PortCause::NothingOpen, language);
+    return causeText(PortCause::NotOpen, language, {path});
 }
 
-QString transferFailedReason(const QString& path) {
-    return QStringLiteral("Порт %1 не принял данные.").arg(path);
+QString transferFailedReason(const QString& path, CauseLanguage language) {
+    return causeText(PortCause::TransferFailed, language, {path});
 }
 
-QString purgeFailedReason(const QString& path) {
-    return QStringLiteral("Не удалось очистить буферы порта %1.").arg(path);
+QString purgeFailedReason(const QString& path, CauseLanguage language) {
+    return causeText(PortCause::PurgeFailed, language, {path});
 }

@@ -33,15 +33,41 @@ struct DeviceGroup {
 };
 std::optional<DeviceGroup> deviceGroup(const QString& path);
 
-// The second lines.
-QString noSuchDeviceReason(const QString& path);
-QString noPortChosenReason();
-QString heldReason(const QString& path, const std::optional<PortHolder>& holder);
-QString notSerialReason(const QString& path);
-QString accessReason(const QString& path, const std::optional<DeviceGroup>& group);
-QString openFailedReason(const QString& path, int code);
-QString settingRefusedReason(const QString& path, const QString& setting, const QString& value);
-QString deviceGoneReason(const QString& path);
-QString notOpenReason(const QString& path); // path may be empty: no port chosen
-QString transferFailedReason(const QString& path);
-QString purgeFailedReason(const QString& path);
+// The causes a port failure names in its second line, each in the window's Russian and in
+// the English of vantrelctl, written once in a table (port_failure.cpp).
+enum class PortCause {
+    NoSuchDevice,          // %1 the device
+    NoPortChosen,          //
+    Held,                  // %1 the device
+    HeldBy,                // %1 the device, %2 the program, %3 its process number
+    NotSerial,             // %1 the path
+    AccessByGroup,         // %1 the device, %2 the group that may use it
+    AccessByAdministrator, // %1 the device
+    OpenFailed,            // %1 the device, %2 the system's words for the error
+    SettingRefused,        // %1 the device, %2 the setting, %3 its value
+    Gone,                  // %1 the device
+    NotOpen,               // %1 the device
+    NothingOpen,           //
+    TransferFailed,        // %1 the device
+    PurgeFailed,           // %1 the device
+};
+enum class CauseLanguage { Russian, English };
+QString causeText(PortCause cause, CauseLanguage language, const QStringList& values = {});
+
+// The second lines, in the window's language unless told otherwise.
+QString noSuchDeviceReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+QString noPortChosenReason(CauseLanguage language = CauseLanguage::Russian);
+QString heldReason(const QString& path, const std::optional<PortHolder>& holder,
+                   CauseLanguage language = CauseLanguage::Russian);
+QString notSerialReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+QString accessReason(const QString& path, const std::optional<DeviceGroup>& group,
+                     CauseLanguage language = CauseLanguage::Russian);
+QString openFailedReason(const QString& path, int code,
+                         CauseLanguage language = CauseLanguage::Russian);
+QString settingRefusedReason(const QString& path, const QString& setting, const QString& value,
+                             CauseLanguage language = CauseLanguage::Russian);
+QString deviceGoneReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+// path may be empty: no port chosen
+QString notOpenReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+QString transferFailedReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+QString purgeFailedReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);

@@ -38,21 +38,21 @@ int openFailureCode(QSerialPort::SerialPortError error, const QString& path) {
     return EBUSY;
 }
 
-QString openFailureReason(int code, const QString& path) {
+QString openFailureReason(int code, const QString& path, CauseLanguage language) {
     switch (code) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        return noSuchDeviceReason(path);
+        return noSuchDeviceReason(path, language);
     case EBUSY:
-        return heldReason(path, findPortHolder(path));
+        return heldReason(path, findPortHolder(path), language);
     case ENOTTY:
-        return notSerialReason(path);
+        return notSerialReason(path, language);
     case EACCES:
     case EPERM:
-        return accessReason(path, deviceGroup(path));
+        return accessReason(path, deviceGroup(path), language);
     default:
-        return openFailedReason(path, code);
+        return openFailedReason(path, code, language);
     }
 }
 
@@ -115,6 +115,7 @@ SerialPortLink::~SerialPortLink() {
         QSignalBlocker blocker(&m_port);
         m_port.clear();
         m_port.close();
+        traceClosed();
     }
 }
 
@@ -128,13 +129,12 @@ bool SerialPortLink::connected() const {
     return m_port.isOpen();
 }
 
-void SerialPortLink::open() {
-    if (connected())
-        return;
+void SerialPortLink::openDevice() {
     // The dialog leaves the name empty when no port was chosen: that names no device (a
     // bare "/dev/" would fail as a folder instead).
     if (settings().portName.isEmpty())
-        throw AppError(failureText("Unable to open com port", ENOENT, noPortChosenReason()));
+        throw AppError(
+            failureText("Unable to open com port", ENOENT, noPortChosenReason(causeLanguage())));
     const QString path = devicePath(settings().portName);
     m_port.setPortName(path);
     {
@@ -142,8 +142,8 @@ void SerialPortLink::open() {
         if (!m_port.open(QIODevice::ReadWrite)) {
             const int code = openFailureCode(m_port.error(), path);
             m_port.clearError();
-            throw AppError(
-                failureText("Unable to open com port", code, openFailureReason(code, path)));
+            throw AppError(failureText("Unable to open com port", code,
+                                       openFailureReason(code, path, causeLanguage())));
         }
     }
     m_openPath = path;
@@ -175,8 +175,9 @@ void SerialPortLink::applyLineSettings() {
     if (!refused.isEmpty()) {
         m_port.clearError();
         m_port.close();
-        throw AppError(failureText("SetCommState function failed", EINVAL,
-                                   settingRefusedReason(m_openPath, refused, value)));
+        throw AppError(
+            failureText("SetCommState function failed", EINVAL,
+                        settingRefusedReason(m_openPath, refused, value, causeLanguage())));
     }
     // The modem lines cannot be set on every device (a pseudo-terminal has none); the
     // board does not depend on them, so such a refusal is no reason to fail the open.
@@ -186,37 +187,27 @@ void SerialPortLink::applyLineSettings() {
     m_port.clearError();
 }
 
-void SerialPortLink::close() {
-    if (!m_port.isOpen())
-        return;
+void SerialPortLink::closeDevice(bool sendPending) {
     QSignalBlocker blocker(&m_port);
-    if (!m_port.clear() && !deviceGone()) {
+    if (sendPending) {
+        m_port.flush();
+        ::tcdrain(int(m_port.handle()));
+    } else if (!m_port.clear() && !deviceGone()) {
         m_port.clearError();
-        throw AppError(
-            failureText("PurgeComm function failed", EIO, purgeFailedReason(m_openPath)));
+        throw AppError(failureText("PurgeComm function failed", EIO,
+                                   purgeFailedReason(m_openPath, causeLanguage())));
     }
-    m_port.close();
-    m_port.clearError();
-}
-
-void SerialPortLink::closeWhenSent() {
-    if (!m_port.isOpen())
-        return;
-    QSignalBlocker blocker(&m_port);
-    m_port.flush();
-    ::tcdrain(int(m_port.handle()));
     m_port.close();
     m_port.clearError();
 }
 
 QString SerialPortLink::notOpenText(const char* what) const {
     const QString& name = settings().portName;
-    return failureText(what, EBADF, notOpenReason(name.isEmpty() ? QString() : devicePath(name)));
+    return failureText(
+        what, EBADF, notOpenReason(name.isEmpty() ? QString() : devicePath(name), causeLanguage()));
 }
 
-void SerialPortLink::writeBytes(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
+void SerialPortLink::sendBytes(const QByteArray& bytes) {
     if (!connected())
         throw AppError(notOpenText("WriteFile function failed"));
     ExchangeScope scope(m_port);
@@ -236,59 +227,52 @@ void SerialPortLink::writeBytes(const QByteArray& bytes) {
     scheduleDrainIfPending();
 }
 
-QByteArray SerialPortLink::read(int maxChars) {
-    if (maxChars <= 0)
-        return {};
+ExchangePort::Received SerialPortLink::receive(const ReadPlan& plan) {
     if (!connected())
         throw AppError(notOpenText("ReadFile function failed"));
     ExchangeScope scope(m_port);
     // Characters the system already holds are not in Qt's buffer until it is asked; they
     // count as waiting as much as those a previous read left in the buffer.
-    if (m_port.bytesAvailable() < maxChars && !m_port.waitForReadyRead(0)) {
-        if (m_port.error() != QSerialPort::TimeoutError && deviceGone())
-            failTransfer("ReadFile function failed");
-        m_port.clearError();
-    }
-    if (m_port.bytesAvailable() == 0 || replyGapMs() > 0)
-        waitForReply(maxChars);
-    QByteArray reply = m_port.read(maxChars);
-    scheduleDrainIfPending();
-    return reply;
-}
-
-// Waits until maxChars have come or the read's time-out has run out; with a reply gap, also
-// until the line has been quiet for the gap after the last character.
-void SerialPortLink::waitForReply(int maxChars) {
+    if (m_port.bytesAvailable() < plan.maxChars)
+        pullWaitingInput("ReadFile function failed");
+    const auto held = [&] {
+        return m_port.peek(qMin<qint64>(m_port.bytesAvailable(), plan.maxChars));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    ReadRules rules(plan, held(), 0);
     // A wait that may have to give up early (Ctrl+C) looks at its flag this often.
     constexpr qint64 kInterruptPollMs = 20;
-    const QDeadlineTimer deadline(readTimeoutMs(maxChars));
-    QElapsedTimer quiet;
-    quiet.start();
-    qint64 seen = m_port.bytesAvailable();
-    while (m_port.bytesAvailable() < maxChars) {
+    while (const std::optional<qint64> wait = rules.nextWaitMs(held(), clock.elapsed())) {
         if (interrupted())
             throw ExchangeInterrupted();
-        qint64 wait = deadline.remainingTime();
-        if (replyGapMs() > 0 && m_port.bytesAvailable() > 0)
-            wait = qMin(wait, replyGapMs() - quiet.elapsed());
-        if (wait <= 0)
-            break;
-        if (interruptFlag())
-            wait = qMin(wait, kInterruptPollMs);
-        if (!m_port.waitForReadyRead(int(wait))) {
+        if (!m_port.waitForReadyRead(
+                int(interruptFlag() ? qMin(*wait, kInterruptPollMs) : *wait))) {
             const QSerialPort::SerialPortError error = m_port.error();
             m_port.clearError();
-            if (error == QSerialPort::TimeoutError)
-                continue;
             // Anything else that is not the device going away is a read that found
             // nothing: the wait goes on until its time is up.
-            if (deviceGone())
+            if (error != QSerialPort::TimeoutError && deviceGone())
                 failTransfer("ReadFile function failed");
         }
-        if (m_port.bytesAvailable() != seen) {
-            seen = m_port.bytesAvailable();
-            quiet.restart();
-        }
+    }
+    Received got{m_port.read(plan.maxChars), rules.end()};
+    scheduleDrainIfPending();
+    return got;
+}
+
+QByteArray SerialPortLink::takeWaitingInput() {
+    ExchangeScope scope(m_port);
+    pullWaitingInput("ReadFile function failed");
+    return m_port.readAll();
+}
+
+// Takes what the system holds for the port into Qt's buffer, without waiting.
+void SerialPortLink::pullWaitingInput(const char* what) {
+    if (!m_port.waitForReadyRead(0)) {
+        if (m_port.error() != QSerialPort::TimeoutError && deviceGone())
+            failTransfer(what);
+        m_port.clearError();
     }
 }
 
@@ -318,7 +302,7 @@ void SerialPortLink::drainIdleInput() {
         return;
     const QByteArray unread = m_port.readAll();
     if (!unread.isEmpty())
-        emit unreadInput(unread);
+        handOnUnreadInput(unread);
 }
 
 // Qt reports every failed read of the notifier as an error, even a read that found nothing
@@ -333,8 +317,8 @@ void SerialPortLink::onPortError(QSerialPort::SerialPortError error) {
         return;
     if (deviceGone()) {
         loseDevice();
-        emit errorWhileIdle(
-            failureText("ReadFile function failed", EIO, deviceGoneReason(m_openPath)));
+        reportIdleFailure(failureText("ReadFile function failed", EIO,
+                                      deviceGoneReason(m_openPath, causeLanguage())));
         return;
     }
     m_port.clearError();
@@ -369,8 +353,9 @@ void SerialPortLink::failTransfer(const char* what) {
     const bool gone = deviceGone();
     if (gone)
         loseDevice();
-    throw AppError(failureText(
-        what, EIO, gone ? deviceGoneReason(m_openPath) : transferFailedReason(m_openPath)));
+    throw AppError(failureText(what, EIO,
+                               gone ? deviceGoneReason(m_openPath, causeLanguage())
+                                    : transferFailedReason(m_openPath, causeLanguage())));
 }
 
 // The adapter is gone (unplugged, or the peer of a pseudo-terminal ended). Every further
@@ -381,5 +366,5 @@ void SerialPortLink::loseDevice() {
         m_port.close();
         m_port.clearError();
     }
-    emit deviceLost();
+    reportDeviceLost();
 }

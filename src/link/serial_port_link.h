@@ -13,22 +13,21 @@ public:
     explicit SerialPortLink(QObject* parent = nullptr);
     ~SerialPortLink() override;
 
-    void open() override;
-    void close() override;
     bool connected() const override;
-    // Waits until every byte written has left the port, then releases the device without
-    // dropping anything: the way a script ends its work. (close() drops pending output, as
-    // the window's close button must.)
-    void closeWhenSent();
-    void writeBytes(const QByteArray& bytes) override;
-    QByteArray read(int maxChars) override;
 
     // Where a port name leads on this system: a full path stays as it is, a bare name
     // such as "ttyUSB0" is looked for in /dev.
     static QString devicePath(const QString& portName);
 
+protected:
+    void openDevice() override;
+    void closeDevice(bool sendPending) override;
+    void sendBytes(const QByteArray& bytes) override;
+    Received receive(const ReadPlan& plan) override;
+    QByteArray takeWaitingInput() override;
+
 private:
-    void waitForReply(int maxChars);
+    void pullWaitingInput(const char* what);
     void drainIdleInput();
     void scheduleDrainIfPending();
     void onPortError(QSerialPort::SerialPortError error);

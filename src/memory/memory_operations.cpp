@@ -11,19 +11,12 @@ readStoredCommands(ExchangePort& port,
         port.writeBytes(QByteArray(stored.request));
         StoredCommandReply& result = replies[i];
         result.row = stored.row;
-        result.reply = port.read(kStoredCommandReplyChars);
-        result.text = storedCommandText(fromCp1251(result.reply)) + QLatin1Char('|');
+        result.reply = port.read(kStoredCommandReplyChars, storedCommandReplyForm);
+        result.text = storedCommandEditText(result.reply);
         if (onEach)
             onEach(result);
     }
     return replies;
-}
-
-RowTexts storedTexts(const std::array<StoredCommandReply, kCommandRows>& replies) {
-    RowTexts texts;
-    for (const StoredCommandReply& reply : replies)
-        texts.at(std::size_t(reply.row - 1)) = reply.text;
-    return texts;
 }
 
 bool noReplyAtAll(const std::array<StoredCommandReply, kCommandRows>& replies) {
@@ -47,11 +40,15 @@ writeStoredCommands(ExchangePort& port, const RowTexts& texts,
         result.step = &step;
         result.request = QByteArray(step.prefix) + text;
         port.writeBytes(result.request);
-        result.reply = port.read(int(text.size()));
+        result.reply = port.read(int(text.size()), acknowledgementForm);
         if (onEach)
             onEach(result);
     }
     return replies;
+}
+
+ReplyForm acknowledgementForm(const QByteArray& reply) {
+    return reply == "OK" || reply == "ER" ? ReplyForm::Whole : ReplyForm::None;
 }
 
 QByteArray readAddress(ExchangePort& port) {

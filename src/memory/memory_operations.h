@@ -15,7 +15,7 @@
 struct StoredCommandReply {
     int row = 0;      // 1 to 9, board order
     QByteArray reply; // everything the read returned, exactly
-    QString text;     // the command as the row's edit shows it: the cut text and "|"
+    QString text;     // the command as the row's edit shows it (storedCommandEditText)
 };
 
 // "R1" to "R9" in turn, each followed by a read of up to 40 characters. onEach runs after
@@ -23,9 +23,6 @@ struct StoredCommandReply {
 std::array<StoredCommandReply, kCommandRows>
 readStoredCommands(ExchangePort& port,
                    const std::function<void(const StoredCommandReply&)>& onEach = {});
-
-// The texts of a stored-command read, rows 1 to 9.
-RowTexts storedTexts(const std::array<StoredCommandReply, kCommandRows>& replies);
 
 // Whether the board sent not a single character to any of the reads: a wrong port, an
 // unpowered board or a broken cable rather than nine empty commands.
@@ -44,6 +41,12 @@ struct ConfigurationWriteReply {
 std::array<ConfigurationWriteReply, kConfigurationWrites.size()>
 writeStoredCommands(ExchangePort& port, const RowTexts& texts,
                     const std::function<void(const ConfigurationWriteReply&)>& onEach = {});
+
+// The simulated board acknowledges a write with "OK", or "ER" when it refuses it
+// (SimulatedBoard::writeReply in sim/simulated_board.cpp); whole at those two letters. The
+// board's own acknowledgement has no documented form, so it only tells when a read may end:
+// nothing is judged by it, and only reading the commands back shows what the board keeps.
+ReplyForm acknowledgementForm(const QByteArray& reply);
 
 // "A", then a read of up to 3 characters: the station address as the board sends it.
 QByteArray readAddress(ExchangePort& port);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/reply_form.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -66,3 +69,17 @@ inline constexpr int kAddressReplyChars = 3;
 // tests check them against tests/sim/configurator_reading.h, which restates the cut apart
 // from both programs.
 QString storedCommandText(const QString& reply);
+
+// The command as the row's edit shows it: the cut text of the reply and "|".
+QString storedCommandEditText(const QByteArray& reply);
+
+// The form that cut relies on, at the cut's own markers (the first ">", the first "7C"):
+// after "7C" one character and the length L as two hex digits, L at least 3, and the text
+// of 3 x (L - 3) characters from the second character after ">", in one of the two shapes:
+//   - text first, "R1>  01.06.00.01.7C 07": the text ends where "7C" starts and the reply
+//     ends with the length. Whole.
+//   - length first, "7C 06>  01.33.0A": ">" follows the length and the reply ends with the
+//     text. Whole with all 3 x (L - 3) characters; Open one or two characters short, since
+//     the length counts whole "HH." bytes and the text need not end in ".".
+// What stands before the first marker is not looked at, as the cut does not look at it.
+ReplyForm storedCommandReplyForm(const QByteArray& reply);

@@ -30,6 +30,27 @@ TEST(ReplyCode, CutAfterTheFirstMarker) {
             << "reply: " << c.reply;
 }
 
+// The form vantrelctl holds a "TS" reply to: the cut's positions, hex digits there, the end.
+TEST(RowReplyForm, TwoHexBytesAfterTheMarkerAndNothingMore) {
+    const struct {
+        const char* reply;
+        ReplyForm form;
+    } cases[] = {
+        {"TS>r: 01 F4", ReplyForm::Whole},
+        {"r: 0a ff", ReplyForm::Whole},
+        {"anything r: 00 00", ReplyForm::Whole},
+        {"TS>r: 01 F", ReplyForm::None},   // half a reply
+        {"TS>r: 01 F4H", ReplyForm::None}, // more after it
+        {"TS>r: 0G F4", ReplyForm::None},
+        {"TS>r: 01 F4 r: 02 03", ReplyForm::None}, // the first marker counts
+        {"TS>R: 01 F4", ReplyForm::None},
+        {"Vantrel SIM v1.0|", ReplyForm::None},
+        {"", ReplyForm::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowReplyForm(QByteArray(c.reply)), c.form) << "reply: " << c.reply;
+}
+
 TEST(ReplyCode, CyrillicCharactersCountOnePositionEach) {
     // Cyrillic characters of a Windows-1251 reply are one position each.
     EXPECT_EQ(replyCode(QStringLiteral("ЖЖr: АБ ВГ")), QStringLiteral("АБВГ"));

@@ -49,6 +49,31 @@ TEST(VersionText, CutsAtTheFirstBarAndAtANulBeforeIt) {
     }
 }
 
+// What vantrelctl takes for a version reply: printable text, padding NULs, "|", the end.
+TEST(VersionReplyForm, TextThenBarAndNothingMore) {
+    const struct {
+        const char* name;
+        QByteArray reply;
+        ReplyForm form;
+    } cases[] = {
+        {"the simulated board's", "Vantrel SIM v1.0|", ReplyForm::Whole},
+        {"Cyrillic", "\xC2\xE5\xF0\xF1\xE8\xFF 2.1|", ReplyForm::Whole},
+        {"padded with NULs", QByteArray("V2.07\0\0\0|", 9), ReplyForm::Whole},
+        {"not yet at its bar", "Vantrel SI", ReplyForm::None},
+        {"empty", "", ReplyForm::None},
+        {"bar alone", "|", ReplyForm::None},
+        {"NULs alone", QByteArray("\0\0|", 3), ReplyForm::None},
+        {"more after the bar", "V1|x", ReplyForm::None},
+        {"two bars", "A|B|", ReplyForm::None},
+        {"NUL inside the text", QByteArray("V\0x|", 4), ReplyForm::None},
+        {"a control byte", "V\x14\x88|", ReplyForm::None},
+        {"0x7F", "V\x7F|", ReplyForm::None},
+        {"0x98, no character", "V\x98|", ReplyForm::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(versionReplyForm(c.reply), c.form) << c.name;
+}
+
 // ---- Packet collector --------------------------------------------------------------------
 
 // Bytes that differ from their neighbours, so that a packet cut at the wrong place shows.

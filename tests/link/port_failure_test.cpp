@@ -93,6 +93,32 @@ TEST(AccessReason, JoiningTheGroupOnlyWhereTheGroupMayUseTheDevice) {
         EXPECT_EQ(accessReason(QStringLiteral("/dev/ttyUSB0"), c.group), c.reason) << c.name;
 }
 
+// One table of causes: each in the window's Russian and in vantrelctl's English, with the
+// same values in it.
+TEST(CauseText, EveryCauseInBothLanguages) {
+    const QStringList values{QStringLiteral("/tmp/%2 port"), QStringLiteral("dialout"),
+                             QStringLiteral("4242")};
+    for (int cause = int(PortCause::NoSuchDevice); cause <= int(PortCause::PurgeFailed); ++cause) {
+        const QString russian = causeText(PortCause(cause), CauseLanguage::Russian, values);
+        const QString english = causeText(PortCause(cause), CauseLanguage::English, values);
+        EXPECT_FALSE(english.isEmpty()) << cause;
+        EXPECT_NE(english, russian) << cause;
+        for (const QChar c : english)
+            EXPECT_LT(c.unicode(), 0x80) << english.toStdString();
+        // Whatever a cause names, it names in both; a "%2" in a value stays as it is.
+        for (const QString& value : values)
+            EXPECT_EQ(english.contains(value), russian.contains(value)) << english.toStdString();
+        EXPECT_FALSE(english.contains(QStringLiteral("dialout port"))) << english.toStdString();
+    }
+    EXPECT_EQ(heldReason(QStringLiteral("/dev/ttyUSB0"), PortHolder{QStringLiteral("minicom"), 7},
+                         CauseLanguage::English),
+              QStringLiteral("Port /dev/ttyUSB0 is already open in minicom (pid 7)."));
+    EXPECT_EQ(accessReason(QStringLiteral("/dev/ttyUSB0"), DeviceGroup{"dialout", 20, 0660},
+                           CauseLanguage::English),
+              QStringLiteral("No access to /dev/ttyUSB0: add the user to the group dialout (sudo "
+                             "usermod -aG dialout $USER) and log in again."));
+}
+
 TEST(HeldReason, NamesTheHolderOnlyWhenKnown) {
     EXPECT_EQ(
         heldReason(QStringLiteral("/dev/ttyUSB0"), PortHolder{QStringLiteral("minicom"), 4242}),

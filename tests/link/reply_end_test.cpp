@@ -1,14 +1,20 @@
 // How a read of the board's port ends besides its count and its time-out, over a real
 // pseudo-terminal: once the board has gone quiet after its reply (vantrelctl's reply gap),
-// and when the user stops the program (Ctrl+C). The window uses neither; its timing is
-// covered by link_serial_port_link_test.
+// once the reply is whole by its form and has settled, and when the user stops the program
+// (Ctrl+C). The window uses none of them; its timing is covered by
+// link_serial_port_link_test, the rules on a clock of their own by link_read_rules_test.
 
 #include "base/app_error.h"
+#include "file_bytes.h"
 #include "link/serial_port_link.h"
+#include "link/version_reply.h"
+#include "link/wire_trace.h"
 #include "port_name.h"
 #include "pty_peer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -22,6 +28,17 @@ class ReplyEndTest : public QObject {
 private:
     std::unique_ptr<PtyPeer> peer;
     std::unique_ptr<SerialPortLink> link;
+    QTemporaryDir traceDir;
+    std::unique_ptr<WireTrace> trace;
+
+    // Records the link's exchanges; returns the trace file.
+    QString traced() {
+        const QString path = traceDir.filePath(QStringLiteral("trace"));
+        QFile::remove(path);
+        trace = std::make_unique<WireTrace>(path, QStringLiteral("test"), WireTrace::Trouble());
+        link->setTrace(trace.get());
+        return path;
+    }
 
     // Sends the bytes one by one with a pause between them, from another thread, as a
     // board at the line's pace does.
@@ -46,6 +63,7 @@ private slots:
 
     void cleanup() {
         link.reset();
+        trace.reset();
         peer.reset();
     }
 
@@ -90,6 +108,47 @@ private slots:
         clock.start();
         QCOMPARE(link->read(4), QByteArray());
         QVERIFY(clock.elapsed() >= 45);
+    }
+
+    // Why the last read ended, as its trace says.
+    static QString lastReadEnd(const QString& trace) {
+        const QList<QByteArray> lines = fileBytes(trace).trimmed().split('\n');
+        const QString last = QString::fromUtf8(lines.last()).mid(10);
+        return last.section(QStringLiteral(", "), 1).section(QLatin1Char(':'), 0, 0);
+    }
+
+    // Whole by its form at its "|": over a few character times later, not a gap later.
+    void aWholeReplyEndsTheRead() {
+        const QString path = traced();
+        link->setReplyGapMs(5000);
+        link->setReplyEndByForm(true);
+        std::thread board = trickle("Vantrel SIM v1.0|", 1ms, 20ms);
+        const QByteArray reply = link->read(256, versionReplyForm);
+        board.join();
+        QCOMPARE(reply, QByteArray("Vantrel SIM v1.0|"));
+        QCOMPARE(lastReadEnd(path), QStringLiteral("reply complete"));
+    }
+
+    // More within the settling time belongs to the reply: the gap ends the read, and the
+    // reply is judged whole with it (it has no form then).
+    void moreWhileAReplySettles() {
+        const QString path = traced();
+        PortSettings slow = link->settings();
+        slow.customBaud = true;
+        slow.customBaudRate = 300; // 33 ms a character: settles for 100 ms
+        link->setSettings(slow);
+        link->setReplyGapMs(60);
+        link->setReplyEndByForm(true);
+        std::thread board([this] {
+            std::this_thread::sleep_for(20ms);
+            peer->send("V1|");
+            std::this_thread::sleep_for(30ms);
+            peer->send("xyz");
+        });
+        const QByteArray reply = link->read(256, versionReplyForm);
+        board.join();
+        QCOMPARE(reply, QByteArray("V1|xyz"));
+        QCOMPARE(lastReadEnd(path), QStringLiteral("quiet gap"));
     }
 
     void ctrlCEndsAWaitingRead() {

@@ -42,10 +42,12 @@ public:
 class WatchedPort : public ScriptedPort {
 public:
     std::function<void(int readIndex)> atRead;
-    QByteArray read(int maxChars) override {
+
+protected:
+    Received receive(const ReadPlan& plan) override {
         if (atRead)
             atRead(int(readSizes.size()));
-        return ScriptedPort::read(maxChars);
+        return ScriptedPort::receive(plan);
     }
 };
 

@@ -40,4 +40,51 @@ TEST(StoredCommandText, CutsTheReplyByItsMarkers) {
     }
 }
 
+// The form vantrelctl holds a reply to "R1".."R9" to, at the cut's own markers.
+TEST(StoredCommandReplyForm, TheTextAsLongAsItsLengthSays) {
+    const struct {
+        const char* what;
+        const char* reply;
+        ReplyForm form;
+    } cases[] = {
+        {"text first", "R1>  01.06.00.01.7C 07", ReplyForm::Whole},
+        {"text first, six bytes", "R1>  01.03.00.00.00.01.7C 09", ReplyForm::Whole},
+        {"anything before the marker", "xyz>  01.06.00.01.7C 07", ReplyForm::Whole},
+        {"empty command", "R4>  7C 03", ReplyForm::Whole},
+        {"lower-case length", "R1>  01.02.03.04.05.06.07.08.09.0A.7C 0d", ReplyForm::Whole},
+        {"length first, one short", "7C 06>  01.33.0A", ReplyForm::Open},
+        {"length first, whole", "7C 06>  01.33.0A.", ReplyForm::Whole},
+        {"length first, two short", "7C 06>  01.33.0", ReplyForm::Open},
+        {"length first, three short", "7C 06>  01.33.", ReplyForm::None},
+        {"length first, too long", "7C 06>  01.33.0A.0", ReplyForm::None},
+        {"half a reply", "R1>  01.03.00.", ReplyForm::None},
+        {"length not yet whole", "R1>  01.06.00.01.7C 0", ReplyForm::None},
+        {"text shorter than its length", "R1>  01.06.00.7C 07", ReplyForm::None},
+        {"text longer than its length", "R1>  01.06.00.01.02.7C 07", ReplyForm::None},
+        {"more after the length", "R1>  01.06.00.01.7C 07H", ReplyForm::None},
+        {"length below 3", "R1>  7C 02", ReplyForm::None},
+        {"length not hex", "R1>  01.06.00.01.7C zz", ReplyForm::None},
+        {"no text marker", "R1 01.06.00.01.7C 07", ReplyForm::None},
+        {"no terminator", "R1>  01.06.00.01.", ReplyForm::None},
+        {"a version reply", "Vantrel SIM v1.0|", ReplyForm::None},
+        {"a row reply", "TS>r: 00 00", ReplyForm::None},
+        {"telemetry inside the text",
+         "R1>  01.06.H\x14\x88\x05"
+         "00.01.7C 07",
+         ReplyForm::None},
+        {"empty", "", ReplyForm::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(storedCommandReplyForm(QByteArray(c.reply)), c.form);
+    }
+}
+
+// A reply of the form gives the command the board keeps, as the edit shows it.
+TEST(StoredCommandReplyForm, ItsCutIsTheStoredCommand) {
+    EXPECT_EQ(storedCommandEditText("R1>  01.06.00.01.7C 07"), QStringLiteral("01.06.00.01.|"));
+    EXPECT_EQ(storedCommandEditText("7C 06>  01.33.0A"), QStringLiteral("01.33.0A|"));
+    EXPECT_EQ(storedCommandEditText("R4>  7C 03"), QStringLiteral("|"));
+}
+
 } // namespace

@@ -1,5 +1,9 @@
 // What the window makes of the board's unasked reads, and the points a chart series keeps.
 
+#include "base/cp1251.h"
+#include "console/command_rows.h"
+#include "link/version_reply.h"
+#include "memory/stored_commands.h"
 #include "monitor/stairs_trace.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"
@@ -161,3 +165,90 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"EWithoutBang", {"E01?H123"}, {"H123"}, 4},
                     StreamCase{"Incomplete", {"H12"}, {}, 0}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// ---- A reply told apart from the telemetry around it ----------------------------------------
+
+namespace {
+
+const QByteArray kH = QByteArray("H\x14\x88\x05", 4); // 50 Hz, 0.74 A
+const QByteArray kStatus = "E01!";
+
+QString versionCut(const QByteArray& reply) {
+    return versionText(fromCp1251(reply)).value_or(QString());
+}
+
+QString codeCut(const QByteArray& reply) {
+    return replyCode(fromCp1251(reply));
+}
+
+struct SeparationCase {
+    const char* name;
+    QByteArray read;
+    ReplyFormCheck form;
+    ReplyCut cut;
+    SeparatedReply::Outcome outcome;
+    QByteArray reply;
+    QByteArray telemetry;
+};
+
+QByteArray frames(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += i % 25 == 24 ? kStatus : kH;
+    return bytes;
+}
+
+} // namespace
+
+TEST(SeparateTelemetry, FramesAroundAndInsideAReply) {
+    using O = SeparatedReply::Outcome;
+    const SeparationCase cases[] = {
+        {"a reply of its form is taken as it is", "Vantrel SIM v1.0|", versionReplyForm, versionCut,
+         O::Reply, "Vantrel SIM v1.0|", ""},
+        {"frames before and after", kH + "Vantrel SIM v1.0|" + kStatus, versionReplyForm,
+         versionCut, O::Reply, "Vantrel SIM v1.0|", kH + kStatus},
+        {"a frame inside", "TS>r: 01" + kH + " F4", rowReplyForm, codeCut, O::Reply, "TS>r: 01 F4",
+         kH},
+        {"a frame the read's end cuts short", "TS>r: 01 F4" + kH.left(2), rowReplyForm, codeCut,
+         O::Reply, "TS>r: 01 F4", kH.left(2)},
+        {"a stored command in a stream", "R1>  01.06.00.01.7C 07" + kH + kStatus + kH.left(3),
+         storedCommandReplyForm, storedCommandEditText, O::Reply, "R1>  01.06.00.01.7C 07",
+         kH + kStatus + kH.left(3)},
+        // Frames kept or taken out before the marker read the same: no doubt.
+        {"before a stored command's marker and inside it",
+         kStatus + "R1>  01.06" + kH + ".00.01.7C 07", storedCommandReplyForm,
+         storedCommandEditText, O::Reply, "R1>  01.06.00.01.7C 07", kStatus + kH},
+        // Whatever stands before a row reply's "r:" is no part of its cut: it stays.
+        {"before a row reply's marker", kH + "TS>r: 01 F4", rowReplyForm, codeCut, O::Reply,
+         kH + "TS>r: 01 F4", ""},
+        {"half a reply and frames", "TS>r: 0" + kStatus, rowReplyForm, codeCut, O::NotItsForm, "",
+         ""},
+        {"frames alone", kH + kStatus, versionReplyForm, versionCut, O::NotItsForm, "", ""},
+        {"nothing", "", versionReplyForm, versionCut, O::NotItsForm, "", ""},
+        // A status frame prints: the board may have said "E01!V1" or "V1".
+        {"a status frame before a version", kH + kStatus + "V1|", versionReplyForm, versionCut,
+         O::Undecided, "", ""},
+        // Taking out "E01!" leaves "HELLO|"; taking out "HELL" as well leaves "O|".
+        {"two replies", "HELLO|" + kStatus, versionReplyForm, versionCut, O::Undecided, "", ""},
+        // A stream without end around a reply holds too many ways to try.
+        {"too many frames", frames(40) + "V1|" + frames(40), versionReplyForm, versionCut,
+         O::Undecided, "", ""},
+    };
+    for (const SeparationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeparatedReply got = separateTelemetry(c.read, c.form, c.cut);
+        EXPECT_EQ(got.outcome, c.outcome);
+        EXPECT_EQ(got.reply, c.reply);
+        EXPECT_EQ(got.telemetry, c.telemetry);
+    }
+}
+
+TEST(SeparateTelemetry, WhereAFrameStarts) {
+    EXPECT_EQ(telemetryFrameAt("xH123", 1), 4);
+    EXPECT_EQ(telemetryFrameAt("E01!", 0), 4);
+    EXPECT_EQ(telemetryFrameAt("E01?", 0), 0);
+    EXPECT_EQ(telemetryFrameAt("xxE0", 2), 2); // cut short by the read's end
+    EXPECT_EQ(telemetryFrameAt("H1", 0), 2);
+    EXPECT_EQ(telemetryFrameAt("R1>", 0), 0);
+    EXPECT_EQ(telemetryFrameAt("H", 1), 0);
+}

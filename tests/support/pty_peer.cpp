@@ -24,6 +24,9 @@ PtyPeer::PtyPeer() {
         ::close(slave);
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the far end too: closing it would then not
+    // hang the line up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -43,22 +46,36 @@ void PtyPeer::setResponder(std::function<QByteArray(const QByteArray&)> responde
     m_quietGapMs = quietGapMs;
 }
 
-namespace {
-void writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (errno != EAGAIN && errno != EINTR)
-            break;
-    }
-}
-} // namespace
-
 void PtyPeer::send(const QByteArray& bytes) {
     std::lock_guard lock(m_mutex);
-    writeAll(m_master, bytes);
+    sendLocked(bytes);
+}
+
+void PtyPeer::setFlood(std::function<QByteArray()> more) {
+    std::lock_guard lock(m_mutex);
+    m_flood = std::move(more);
+}
+
+void PtyPeer::sendLocked(const QByteArray& bytes) {
+    m_outgoing += bytes;
+    writeOutgoingLocked();
+}
+
+// Writes what the terminal takes now, without blocking. With no program on the far side the
+// terminal takes nothing (EIO): what waits is then dropped, as on a line with no one on it.
+void PtyPeer::writeOutgoingLocked() {
+    while (m_master >= 0 && !m_outgoing.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_outgoing.constData(), size_t(m_outgoing.size()));
+        if (n > 0) {
+            m_outgoing.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && errno != EAGAIN)
+                m_outgoing.clear();
+            break;
+        }
+    }
 }
 
 QByteArray PtyPeer::received() const {
@@ -100,18 +117,22 @@ void PtyPeer::run() {
     for (;;) {
         int fd;
         int gap;
+        bool sending;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
                 return;
             fd = m_master;
             gap = m_quietGapMs;
+            if (m_outgoing.isEmpty() && m_flood)
+                m_outgoing = m_flood();
+            sending = !m_outgoing.isEmpty();
         }
         if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd, short(POLLIN | (sending ? POLLOUT : 0)), 0};
         const int ready = ::poll(&p, 1, gap);
         char buffer[4096];
         ssize_t n = 0;
@@ -119,6 +140,8 @@ void PtyPeer::run() {
             n = ::read(fd, buffer, sizeof buffer);
 
         std::unique_lock lock(m_mutex);
+        if (ready > 0 && (p.revents & POLLOUT))
+            writeOutgoingLocked();
         if (n > 0) {
             m_received.append(buffer, n);
             m_pending.append(buffer, n);
@@ -128,6 +151,7 @@ void PtyPeer::run() {
         }
         // No slave side open: the master reports hang-up at once; do not spin on it.
         if (ready > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) {
+            m_outgoing.clear();
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(gap));
             lock.lock();
@@ -138,7 +162,7 @@ void PtyPeer::run() {
             m_pending.clear();
             m_requests << request;
             if (m_responder)
-                writeAll(m_master, m_responder(request));
+                sendLocked(m_responder(request));
             m_changed.notify_all();
         }
     }

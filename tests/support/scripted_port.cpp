@@ -2,25 +2,19 @@
 
 #include "base/app_error.h"
 
-void ScriptedPort::open() {
-    if (m_open)
-        return;
+void ScriptedPort::openDevice() {
     if (!openError.isEmpty())
         throw AppError(openError);
     m_open = true;
     events << QStringLiteral("open");
 }
 
-void ScriptedPort::close() {
-    if (!m_open)
-        return;
+void ScriptedPort::closeDevice(bool) {
     m_open = false;
     events << QStringLiteral("close");
 }
 
-void ScriptedPort::writeBytes(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
+void ScriptedPort::sendBytes(const QByteArray& bytes) {
     if (!writeError.isEmpty())
         throw AppError(writeError);
     writes << bytes;
@@ -29,9 +23,8 @@ void ScriptedPort::writeBytes(const QByteArray& bytes) {
         input += board(bytes);
 }
 
-QByteArray ScriptedPort::read(int maxChars) {
-    if (maxChars <= 0)
-        return {};
+ExchangePort::Received ScriptedPort::receive(const ReadPlan& plan) {
+    const int maxChars = plan.maxChars;
     if (!readError.isEmpty())
         throw AppError(readError);
     readSizes << maxChars;
@@ -43,20 +36,26 @@ QByteArray ScriptedPort::read(int maxChars) {
     if (taken.size() < maxChars)
         virtualMs += readTimeoutMs(maxChars);
     reads << taken;
-    return taken;
+    return {taken, taken.size() == maxChars ? ReadEnd::CountReached
+                   : taken.isEmpty()        ? ReadEnd::TimedOut
+                                            : ReadEnd::Waiting};
+}
+
+QByteArray ScriptedPort::takeWaitingInput() {
+    const QByteArray waiting = input;
+    input.clear();
+    return waiting;
 }
 
 void ScriptedPort::drainIdle() {
     if (input.isEmpty())
         return;
-    const QByteArray unread = input;
-    input.clear();
-    emit unreadInput(unread);
+    handOnUnreadInput(takeWaitingInput());
 }
 
 void ScriptedPort::vanish(const QString& message) {
     m_open = false;
     events << QStringLiteral("vanish");
-    emit deviceLost();
-    emit errorWhileIdle(message);
+    reportDeviceLost();
+    reportIdleFailure(message);
 }

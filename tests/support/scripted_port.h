@@ -30,11 +30,7 @@ public:
     QString readError;  // when set, every read raises it
     QString writeError; // when set, every write raises it
 
-    void open() override;
-    void close() override;
     bool connected() const override { return m_open; }
-    void writeBytes(const QByteArray& bytes) override;
-    QByteArray read(int maxChars) override;
 
     // The board sends something on its own.
     void arrive(const QByteArray& bytes) { input += bytes; }
@@ -42,6 +38,13 @@ public:
     void drainIdle();
     // The device vanishes while the window is idle.
     void vanish(const QString& message);
+
+protected:
+    void openDevice() override;
+    void closeDevice(bool sendPending) override;
+    void sendBytes(const QByteArray& bytes) override;
+    Received receive(const ReadPlan& plan) override;
+    QByteArray takeWaitingInput() override;
 
 private:
     bool m_open = false;

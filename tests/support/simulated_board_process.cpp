@@ -12,7 +12,9 @@ SimulatedBoardProcess::SimulatedBoardProcess(const QStringList& arguments,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kBoardDirectoryVariable), m_announceDirectory);
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(SIMULATED_BOARD_PATH), arguments);
+    m_process.start(QStringLiteral(SIMULATED_BOARD_PATH),
+                    arguments + qEnvironmentVariable("VANTREL_TEST_BOARD_OPTIONS")
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // The board prints its terminal's path as its first line once it serves.
     if (!m_process.waitForStarted())
         return;

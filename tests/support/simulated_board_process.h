@@ -16,6 +16,9 @@
 // given, else in a temporary folder of its own, removed with it. A test that lists boards
 // (the settings dialog, `vantrelctl ports`) points itself at that folder with
 // BoardDirectoryOverride.
+//
+// VANTREL_TEST_BOARD_OPTIONS in the environment adds options to every board (for example a USB
+// adapter's bursts), so that the tests that use it run as well against such a line.
 class SimulatedBoardProcess {
 public:
     explicit SimulatedBoardProcess(const QStringList& arguments = {},
