@@ -29,11 +29,11 @@
 
 namespace {
 
-// Texts that tell the rows apart: "0r.33.TAG|" for row r.
+// Texts that tell the rows apart: "0r.06.00.TAG|" for row r.
 QStringList rowTexts(const QString& tag) {
     QStringList texts;
     for (int row = 1; row <= 9; ++row)
-        texts << QStringLiteral("0%1.33.%2|").arg(row).arg(tag);
+        texts << QStringLiteral("0%1.06.00.%2|").arg(row).arg(tag);
     return texts;
 }
 

@@ -89,11 +89,11 @@ int exitCodeOf(QProcess& process, int timeoutMs = 300000) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Nine commands that tell a board apart: "0r.33.0B|" for row r of board B.
+// Nine commands that tell a board apart: "0r.06.00.0B|" for row r of board B.
 QStringList boardCommands(int board) {
     QStringList commands;
     for (int row = 1; row <= 9; ++row)
-        commands << QStringLiteral("0%1.33.0%2|").arg(row).arg(board);
+        commands << QStringLiteral("0%1.06.00.0%2|").arg(row).arg(board);
     return commands;
 }
 
