@@ -116,48 +116,61 @@ QString takenBy(const CtlOption& option) {
                              : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
 }
 
-QString ctlExpansion(const QString& word, const QString& argument) {
-    if (word == QLatin1String("SYNOPSIS") && argument.isEmpty()) {
-        QStringList lines;
-        for (const CtlCommand& command : ctlCommandTable())
-            lines << QStringLiteral(".SY vantrelctl\n%1\n.RI [ options ]\n.YS")
-                         .arg(synopsisLine(roffForm(QLatin1String(command.form))));
-        lines << QStringLiteral(".SY vantrelctl\n.I COMMAND\n.B \\-\\-help\n.YS");
-        lines << QStringLiteral(".SY vantrelctl\n.RB [ \\-\\-help | \\-\\-version ]\n.YS");
-        return lines.join(QLatin1Char('\n'));
+// The notes of a template: "@NOTE name@" and the lines after it up to the next marker line
+// or heading, by the name of the subcommand or option (its long name) they add to. They are
+// taken out of the template.
+QMap<QString, QString> takeNotes(QString& pageTemplate) {
+    static const QRegularExpression note(QStringLiteral("^@NOTE (\\S+)@$"));
+    QMap<QString, QString> notes;
+    QStringList kept;
+    QString* open = nullptr; // the note whose lines follow
+    for (const QString& line : pageTemplate.split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch match = note.match(line); match.hasMatch()) {
+            if (notes.contains(match.captured(1)))
+                throw DocsError("the template has " + line.toStdString() + " twice");
+            open = &notes[match.captured(1)];
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('@')) || line.startsWith(QLatin1String(".SH")))
+            open = nullptr;
+        if (open)
+            *open += QLatin1Char('\n') + line;
+        else
+            kept << line;
     }
-    if (word == QLatin1String("COMMAND")) {
-        if (const CtlCommand* command = findCtlCommand(argument))
-            return QStringLiteral(".TP\n%1\n%2")
-                .arg(roffForm(QLatin1String(command->form)),
-                     roffText(QString::fromUtf8(command->details).trimmed()));
-    }
-    if (word == QLatin1String("OPTION")) {
-        if (const CtlOption* option = findCtlOption(argument))
-            return QStringLiteral(".TP\n%1\n%2%3")
-                .arg(roffForm(optionHead(*option)),
-                     roffText(sentence(QString::fromUtf8(option->help))), takenBy(*option));
-    }
-    if (word == QLatin1String("EXIT_STATUS") && argument.isEmpty()) {
-        QStringList lines;
-        for (const ExitStatus& status : kExitStatuses)
-            lines << QStringLiteral(".TP\n.B %1\n%2")
-                         .arg(status.code)
-                         .arg(roffText(sentence(QString::fromUtf8(status.meaning))));
-        return lines.join(QLatin1Char('\n'));
-    }
-    if (word == QLatin1String("PACKET_RULES") && argument.isEmpty())
-        return roffText(ctlPacketRules());
-    unknownMarker(word, argument);
+    pageTemplate = kept.join(QLatin1Char('\n'));
+    return notes;
 }
 
-QStringList ctlMarkers() {
-    QStringList expected{"SYNOPSIS", "EXIT_STATUS", "PACKET_RULES"};
+QString commandEntry(const CtlCommand& command) {
+    return QStringLiteral(".TP\n%1\n%2")
+        .arg(roffForm(QLatin1String(command.form)),
+             roffText(QString::fromUtf8(command.details).trimmed()));
+}
+
+QString optionEntry(const CtlOption& option) {
+    return QStringLiteral(".TP\n%1\n%2%3")
+        .arg(roffForm(optionHead(option)), roffText(sentence(QString::fromUtf8(option.help))),
+             takenBy(option));
+}
+
+QString ctlSynopsis() {
+    QStringList lines;
     for (const CtlCommand& command : ctlCommandTable())
-        expected << QStringLiteral("COMMAND %1").arg(QLatin1String(command.name));
-    for (const CtlOption& option : ctlOptionTable())
-        expected << QStringLiteral("OPTION ") + option.names.last();
-    return expected;
+        lines << QStringLiteral(".SY vantrelctl\n%1\n.RI [ options ]\n.YS")
+                     .arg(synopsisLine(roffForm(QLatin1String(command.form))));
+    lines << QStringLiteral(".SY vantrelctl\n.I COMMAND\n.B \\-\\-help\n.YS");
+    lines << QStringLiteral(".SY vantrelctl\n.RB [ \\-\\-help | \\-\\-version ]\n.YS");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ctlExitStatuses() {
+    QStringList lines;
+    for (const ExitStatus& status : kExitStatuses)
+        lines << QStringLiteral(".TP\n.B %1\n%2")
+                     .arg(status.code)
+                     .arg(roffText(sentence(QString::fromUtf8(status.meaning))));
+    return lines.join(QLatin1Char('\n'));
 }
 
 // ---- The bash completion ----
@@ -220,7 +233,35 @@ QString roffForm(const QString& form) {
 }
 
 QString ctlManPage(const QString& pageTemplate, const QString& version) {
-    return expandTemplate(pageTemplate, version, ctlExpansion, ctlMarkers());
+    QString page = pageTemplate;
+    QMap<QString, QString> notes = takeNotes(page);
+    const auto expand = [&notes](const QString& word, const QString& argument) -> QString {
+        if (!argument.isEmpty())
+            unknownMarker(word, argument);
+        QStringList entries;
+        if (word == QLatin1String("COMMANDS")) {
+            for (const CtlCommand& command : ctlCommandTable())
+                entries << commandEntry(command) + notes.take(QLatin1String(command.name));
+        } else if (word == QLatin1String("OPTIONS")) {
+            for (const CtlOption& option : ctlOptionTable())
+                entries << optionEntry(option) + notes.take(option.names.last());
+        } else if (word == QLatin1String("SYNOPSIS")) {
+            entries << ctlSynopsis();
+        } else if (word == QLatin1String("EXIT_STATUS")) {
+            entries << ctlExitStatuses();
+        } else if (word == QLatin1String("PACKET_RULES")) {
+            entries << roffText(ctlPacketRules());
+        } else {
+            unknownMarker(word, argument);
+        }
+        return entries.join(QLatin1Char('\n'));
+    };
+    page = expandTemplate(page, version, expand,
+                          {"SYNOPSIS", "COMMANDS", "OPTIONS", "EXIT_STATUS", "PACKET_RULES"});
+    if (!notes.isEmpty())
+        throw DocsError("a note for no subcommand or option: @NOTE " +
+                        notes.firstKey().toStdString() + '@');
+    return page;
 }
 
 QString simManPage(const QString& pageTemplate, const QString& version, const QString& simHelp) {

@@ -7,16 +7,22 @@
 // (docs/CMakeLists.txt) from templates in docs/man and from the programs' own tables.
 //
 // A template is a page in roff with the program's version as @VERSION@, and lines that stand
-// for what a table says:
-//   @SYNOPSIS@         vantrelctl's subcommands, one usage line each
-//   @COMMAND name@     a subcommand's heading (its usage) and its --help text; the lines
-//                      after it until the next marker or request say more
-//   @OPTION --name@    an option's heading (names and value) and, for vantrelctl, its line
-//                      of --help and the subcommands that take it
-//   @EXIT_STATUS@      vantrelctl's exit statuses
+// for what a table says. vantrelctl(1):
+//   @SYNOPSIS@         the subcommands, one usage line each
+//   @COMMANDS@         every subcommand in the table's order: its usage and its --help text
+//   @OPTIONS@          every option: its names and value, its line of --help, the
+//                      subcommands that take it
+//   @EXIT_STATUS@      the exit statuses
 //   @PACKET_RULES@     the packet rules vantrelctl checks
-// Every subcommand and option of the table must have its marker, once; a marker that names
-// none is refused, so that the page and the program cannot drift apart.
+//   @NOTE name@        the lines after it, up to the next marker or .SH, follow the entry of
+//                      the subcommand or option (by its long name) in the page
+// so that a new subcommand or option needs nothing in the template; a note for a name the
+// tables do not have stops the build. vantrel-board-sim(1):
+//   @SYNOPSIS@         the options of the board's --help
+//   @OPTION --name@    an option's heading, its paragraph following it in the template;
+//                      every option of --help needs its line, once
+// A marker twice, a marker missing, or one that names nothing is refused, so that a page and
+// its program cannot drift apart.
 
 class DocsError : public std::runtime_error {
 public:

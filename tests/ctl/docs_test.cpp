@@ -295,20 +295,24 @@ private slots:
             QVERIFY2(environment.contains(QLatin1String(variable)), variable);
     }
 
-    // A page that leaves out a subcommand or an option, or names one the tables do not
-    // have, is not made: the build stops.
+    // The page takes every subcommand and option from the tables; a template that leaves out
+    // their place, or has a note for one the tables do not have, makes no page: the build
+    // stops.
     void templatesMustMatchTheTables_data() {
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("error");
-        QTest::newRow("subcommand left out")
-            << "@COMMAND send@" << QString() << "the template has no line @COMMAND send@";
-        QTest::newRow("option left out")
-            << "@OPTION --seconds@" << QString() << "the template has no line @OPTION --seconds@";
-        QTest::newRow("unknown subcommand") << QString() << "@COMMAND flash@"
-                                            << "no such table entry: @COMMAND flash@";
-        QTest::newRow("subcommand twice") << QString() << "@COMMAND read@"
-                                          << "the template has @COMMAND read@ twice";
+        QTest::newRow("options left out")
+            << "@OPTIONS@" << QString() << "the template has no line @OPTIONS@";
+        QTest::newRow("subcommands twice") << QString() << "@COMMANDS@"
+                                           << "the template has @COMMANDS@ twice";
+        QTest::newRow("note for an unknown subcommand")
+            << QString() << "@NOTE flash@"
+            << "a note for no subcommand or option: @NOTE flash@";
+        QTest::newRow("note twice") << QString() << "@NOTE --json@"
+                                    << "the template has @NOTE --json@ twice";
+        QTest::newRow("unknown marker") << QString() << "@COMMAND send@"
+                                        << "no such table entry: @COMMAND send@";
     }
 
     void templatesMustMatchTheTables() {
