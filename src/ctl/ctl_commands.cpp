@@ -901,6 +901,10 @@ const CtlCommand* findCtlCommand(const QString& name) {
     return nullptr;
 }
 
+bool takesOption(const CtlCommand& command, const CtlOption& option) {
+    return option.everyCommand || command.options.contains(option.names.last());
+}
+
 int runCtlCommand(const CtlOptions& options, QTextStream& out, QTextStream& err,
                   const volatile std::sig_atomic_t* stop, bool progressOnErr) {
     CtlRun run(options, out, err, stop, progressOnErr);

@@ -34,6 +34,9 @@ std::span<const CtlCommand> ctlCommandTable();
 // The subcommand of that name, or nullptr.
 const CtlCommand* findCtlCommand(const QString& name);
 
+// Whether the subcommand takes the option: one every subcommand takes, or one its row names.
+bool takesOption(const CtlCommand& command, const CtlOption& option);
+
 // Runs one vantrelctl command: results go to out, messages to err. stop is set by the
 // Ctrl+C handler; a board exchange then gives up and the port is released. Returns the
 // exit status (ExitCode).

@@ -72,10 +72,6 @@ QString optionHead(const CtlOption& option) {
     return head;
 }
 
-bool takes(const CtlCommand& command, const CtlOption& option) {
-    return option.everyCommand || command.options.contains(option.names.last());
-}
-
 // The literal words a subcommand takes after its name ("show", "check" of configs), each
 // with whether a configuration name follows it in the form.
 QMap<QString, bool> literalWords(const CtlCommand& command) {
@@ -103,7 +99,7 @@ QString takenBy(const CtlOption& option) {
     QStringList boardCommands; // those that take --port
     for (const CtlCommand& command : ctlCommandTable()) {
         const QString name = QStringLiteral("\\fB%1\\fR").arg(QLatin1String(command.name));
-        if (takes(command, option))
+        if (takesOption(command, option))
             names << name;
         if (command.options.contains(QLatin1String("--port")))
             boardCommands << name;
@@ -320,7 +316,7 @@ QString ctlBashCompletion(const QString& version) {
         commands << name;
         QStringList options;
         for (const CtlOption& option : ctlOptionTable()) {
-            if (takes(command, option))
+            if (takesOption(command, option))
                 options << option.names;
         }
         optionsOfCommand += QStringLiteral("        [%1]=\"%2\"\n").arg(name, options.join(' '));

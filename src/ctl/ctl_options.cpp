@@ -196,13 +196,9 @@ const CtlOption kOptions[] = {
      .everyCommand = true},
 };
 
-bool takes(const CtlCommand& command, const CtlOption& option) {
-    return option.everyCommand || command.options.contains(option.names.last());
-}
-
 void checkCommandLine(const CtlOptions& o, const CtlCommand& command, const QStringList& given) {
     for (const QString& name : given) {
-        if (!takes(command, *findCtlOption(name)))
+        if (!takesOption(command, *findCtlOption(name)))
             throw UsageError(QStringLiteral("%1 is no option of %2").arg(name, o.command));
     }
     if (command.check)
@@ -252,7 +248,7 @@ QString wrapped(const QString& head, const QString& text, int indent) {
 QString optionLines(const CtlCommand* command) {
     QString text;
     for (const CtlOption& option : kOptions) {
-        if (command && !takes(*command, option))
+        if (command && !takesOption(*command, option))
             continue;
         QString head = QStringLiteral("  ") + option.names.join(QStringLiteral(", "));
         if (option.value)

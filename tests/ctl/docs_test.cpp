@@ -345,7 +345,7 @@ private slots:
         for (const CtlCommand& command : ctlCommandTable()) {
             QStringList expected;
             for (const CtlOption& option : ctlOptionTable()) {
-                if (option.everyCommand || command.options.contains(option.names.last()))
+                if (takesOption(command, option))
                     expected << option.names;
             }
             QCOMPARE(offered({QLatin1String(command.name), "-"}), sorted(expected));

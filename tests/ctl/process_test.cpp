@@ -109,8 +109,7 @@ private slots:
             // The options it takes, and only those.
             QStringList expected;
             for (const CtlOption& option : ctlOptionTable()) {
-                if (option.everyCommand ||
-                    findCtlCommand(command)->options.contains(option.names.last()))
+                if (takesOption(*findCtlCommand(command), option))
                     expected << option.names;
             }
             static const QRegularExpression listed(QStringLiteral("^  (-[-\\w]+(?:, --[-\\w]+)?)"),
