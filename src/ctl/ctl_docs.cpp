@@ -84,8 +84,8 @@ QMap<QString, bool> literalWords(const CtlCommand& command) {
         const QString& word = tokens[i];
         if (word.startsWith(QLatin1Char('-')) || word != word.toLower())
             continue;
-        const bool optionBefore = tokens[i - 1].startsWith(QLatin1Char('-'));
-        if (!optionBefore || !findCtlOption(tokens[i - 1])->value)
+        const CtlOption* before = findCtlOption(tokens[i - 1]);
+        if (!before || !before->value)
             words.insert(word, tokens.value(i + 1) == QLatin1String("NAME"));
     }
     return words;
@@ -229,6 +229,17 @@ QString roffForm(const QString& form) {
 }
 
 QString ctlManPage(const QString& pageTemplate, const QString& version) {
+    static const QRegularExpression formOption(QStringLiteral("(?<![\\w-])-[-\\w]+"));
+    for (const CtlCommand& command : ctlCommandTable()) {
+        for (auto it = formOption.globalMatch(QLatin1String(command.form)); it.hasNext();) {
+            const QString name = it.next().captured();
+            const CtlOption* option = findCtlOption(name);
+            if (!option || !takesOption(command, *option))
+                throw DocsError(QStringLiteral("the usage of %1 names %2, which it does not take")
+                                    .arg(QLatin1String(command.name), name)
+                                    .toStdString());
+        }
+    }
     QString page = pageTemplate;
     QMap<QString, QString> notes = takeNotes(page);
     const auto expand = [&notes](const QString& word, const QString& argument) -> QString {
