@@ -36,7 +36,7 @@ QString compactJson(const QJsonValue& value) {
         return quoted(value.toString());
     case QJsonValue::Array: {
         QStringList items;
-        for (const QJsonValue& item : value.toArray())
+        for (const auto& item : value.toArray())
             items << compactJson(item);
         return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
     }
