@@ -1,5 +1,7 @@
 #include "ctl/ctl_options.h"
 
+#include "link/port_by_name.h"
+
 #include <QHash>
 
 namespace {
@@ -134,6 +136,9 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
     if (name == "-p" || name == "--port") {
         if (value.isEmpty())
             throw UsageError(QStringLiteral("--port needs a device path or a port name"));
+        if (const QString problem = PortByName::nameProblem(value, CauseLanguage::English);
+            !problem.isEmpty())
+            throw UsageError(problem);
         o.port = value;
     } else if (name == "--baud") {
         const int rate = wholeNumber(name, value, 1, 4000000);
@@ -299,7 +304,9 @@ QString ctlUsage(const QString& command) {
     const QString common = QStringLiteral(
         "Options of the board commands:\n"
         "  -p, --port PORT      the board's port: a device path (/dev/ttyUSB0) or a\n"
-        "                       port name (ttyUSB0), as `vantrelctl ports` lists\n"
+        "                       port name (ttyUSB0), as `vantrelctl ports` lists, or\n"
+        "                       a network port through ser2net: socket://HOST:PORT\n"
+        "                       (raw TCP), rfc2217://HOST:PORT (sets the line too)\n"
         "  --baud N             line speed (default 9600)\n"
         "  --data-bits N        5 to 8 (default 8)\n"
         "  --parity P           none, odd, even, mark, space (default none)\n"
