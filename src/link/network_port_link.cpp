@@ -232,6 +232,13 @@ void NetworkPortLink::closeDevice(bool sendPending) {
         while (m_socket.bytesToWrite() > 0 &&
                m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
         }
+        // A port server may drop what it has not yet passed on to its device when the
+        // connection ends (ser2net does): the last bytes are given their line time and its
+        // batching first.
+        while (m_socket.state() == QAbstractSocket::ConnectedState && !m_passedOn.hasExpired()) {
+            m_socket.waitForReadyRead(int(m_passedOn.remainingTime()));
+            m_socket.readAll();
+        }
         // The far end reads to the end of the data and then closes its side (ser2net does
         // at once), having passed on every byte; until then nothing unread is left here,
         // which would make the close a reset that can drop what it has not yet read.
@@ -266,6 +273,7 @@ void NetworkPortLink::sendBytes(const QByteArray& bytes) {
     ExchangeScope scope(&m_socket);
     if (!sendWire(m_telnet ? TelnetComPort::escape(bytes) : bytes))
         loseConnection("WriteFile function failed");
+    m_passedOn = QDeadlineTimer(bytes.size() * settleMs() / kSettleCharacters + kServerBatchMs);
     // The wait for the write also takes in what came meanwhile.
     scheduleIdleCheck();
 }

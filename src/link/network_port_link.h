@@ -69,4 +69,5 @@ private:
     QString m_name;                          // the port as it was opened
     bool m_connected = false;
     bool m_checkScheduled = false;
+    QDeadlineTimer m_passedOn; // when the far end has passed on the last bytes sent
 };
