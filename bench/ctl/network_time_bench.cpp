@@ -2,7 +2,8 @@
 // `read` and of `write --verify` over rfc2217:// through Debian's ser2net on 127.0.0.1, each
 // as a ratio to the same command on the simulated board's pseudo-terminal, at the line's
 // real pace (9600 baud). Runs alternate between the two ports, so that the machine's load
-// falls on both alike; the medians of 7 runs make the ratio. Goal: within 1.1x.
+// falls on both alike; the medians of 7 runs make the ratio, failed runs counted apart.
+// Goal: within 1.1x.
 //
 // Prints its table; exits with 1 when the goal is missed or a run fails.
 
@@ -39,7 +40,13 @@ double timedRun(const QStringList& arguments) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values) {
+// The median of the runs that did not fail; the failed ones are counted.
+double median(std::vector<double> values, int& failed) {
+    const auto end = std::remove_if(values.begin(), values.end(), [](double ms) { return ms < 0; });
+    failed += int(values.end() - end);
+    values.erase(end, values.end());
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -70,8 +77,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-16s %12s %12s %8s %6s\n", "command", "terminal ms", "rfc2217 ms", "ratio",
-                "goal");
+    std::printf("%-16s %12s %12s %8s %6s %6s\n", "command", "terminal ms", "rfc2217 ms", "ratio",
+                "failed", "goal");
     bool met = true;
     for (const QStringList& command :
          {QStringList{"read"}, QStringList{"write", "--from", nine, "--verify"}}) {
@@ -81,14 +88,14 @@ int main(int argc, char** argv) {
             local.push_back(timedRun(command + QStringList{"-p", localBoard.portName()}));
             network.push_back(timedRun(command + QStringList{"-p", server.portName()}));
         }
-        const bool failed =
-            std::any_of(local.begin(), local.end(), [](double ms) { return ms < 0; }) ||
-            std::any_of(network.begin(), network.end(), [](double ms) { return ms < 0; });
-        const double ratio = median(network) / median(local);
-        const bool ok = !failed && ratio < kGoal;
+        int failed = 0;
+        const double localMs = median(local, failed);
+        const double networkMs = median(network, failed);
+        const double ratio = localMs > 0 ? networkMs / localMs : 0;
+        const bool ok = failed == 0 && ratio < kGoal;
         met = met && ok;
-        std::printf("%-16s %12.0f %12.0f %8.3f %6s %s\n", qPrintable(command.first()),
-                    median(local), median(network), ratio, "< 1.1", ok ? "met" : "MISSED");
+        std::printf("%-16s %12.0f %12.0f %8.3f %6d %6s %s\n", qPrintable(command.first()), localMs,
+                    networkMs, ratio, failed, "< 1.1", ok ? "met" : "MISSED");
     }
     return met ? 0 : 1;
 }
