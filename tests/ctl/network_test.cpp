@@ -201,6 +201,16 @@ private slots:
         }
     }
 
+    // A network name of no form is a usage error: nothing is opened or sent.
+    void aNameOfNoForm() {
+        const CtlRun run = runCtl({"version", "-p", "rfc2217://cabinet"});
+        QCOMPARE(run.code, ExitCode::kUsage);
+        QVERIFY2(run.err.startsWith(QStringLiteral(
+                     "vantrelctl: \"rfc2217://cabinet\" is no port name: a network port is "
+                     "socket://HOST:PORT or rfc2217://HOST:PORT, PORT from 1 to 65535.\n")),
+                 qPrintable(run.err));
+    }
+
     // ser2net goes while the monitor waits for telemetry that does not come: the monitor ends
     // at once with the connection's loss, and the board's terminal is free again.
     void serverStoppedWhileIdle() {
