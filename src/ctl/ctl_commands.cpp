@@ -12,8 +12,8 @@
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
+#include "link/port_by_name.h"
 #include "link/port_list.h"
-#include "link/serial_port_link.h"
 #include "link/version_reply.h"
 #include "link/wire_trace.h"
 #include "memory/memory_operations.h"
@@ -460,7 +460,7 @@ private:
     template <typename Operation>
     std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
         const PortHeld held; // Ctrl+C now ends the exchange and releases the port
-        SerialPortLink port;
+        PortByName port;
         PortSettings settings = o.line;
         settings.portName = o.port;
         port.setSettings(settings);

@@ -1,6 +1,7 @@
 #include "ctl/ctl_options.h"
 
 #include "ctl/ctl_commands.h"
+#include "link/port_by_name.h"
 
 namespace {
 
@@ -54,10 +55,14 @@ const CtlOption kOptions[] = {
     {.names = {"-p", "--port"},
      .value = "PORT",
      .help = "the board's port (needed): a device path (/dev/ttyUSB0) or a port name (ttyUSB0), as "
-             "`vantrelctl ports` lists them",
+             "`vantrelctl ports` lists them, or a network port through ser2net: "
+             "socket://HOST:PORT (raw TCP), rfc2217://HOST:PORT (sets the line too)",
      .apply =
          [](CtlOptions& o, const QString& v) {
              o.port = required(v, "--port needs a device path or a port name");
+             if (const QString problem = PortByName::nameProblem(v, CauseLanguage::English);
+                 !problem.isEmpty())
+                 throw UsageError(problem);
          }},
     {.names = {"--baud"},
      .value = "N",
