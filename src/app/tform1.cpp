@@ -5,7 +5,7 @@
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QFocusEvent>
 #include <QPushButton>

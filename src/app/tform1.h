@@ -209,7 +209,7 @@ public:
     // "Адрес ProfiBus DP": "A", the board's station address into Label12.
     void Button6Click();
 
-    // Live monitor (src/monitor/monitor_form.cpp, periodic_tick.cpp)
+    // Live monitor (src/monitor/monitor_form.cpp, periodic_tick_form.cpp)
     // Hidden: a telemetry read of 4 characters into the log; "OK!" for a status frame.
     void Button8Click();
     // Hidden: a telemetry read; an H frame's frequency and current onto the chart.

@@ -10,7 +10,7 @@
 #include "app/tform1.h"
 #include "app/win_colors.h"
 #include "console/command_rows.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QApplication>
 #include <QChartView>

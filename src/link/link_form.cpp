@@ -6,7 +6,7 @@
 #include "link/exchange_port.h"
 #include "link/link_operations.h"
 #include "link/packet_collector.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QCheckBox>
 #include <QLabel>

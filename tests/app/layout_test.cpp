@@ -10,7 +10,7 @@
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "scripted_port.h"
 
 #include <QChartView>

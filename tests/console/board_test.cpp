@@ -8,7 +8,7 @@
 
 #include "base/number_conversions.h"
 #include "link/exchange_port.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QElapsedTimer>
 #include <QTest>

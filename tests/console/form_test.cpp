@@ -10,7 +10,7 @@
 #include "base/app_error.h"
 #include "base/cp1251.h"
 #include "base/number_conversions.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QFocusEvent>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "base/cp1251.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "port_name.h"
 #include "pty_peer.h"
 #include "scripted_port.h"
