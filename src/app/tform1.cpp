@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-TForm1* Form1 = nullptr;
-
 TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
     buildLayout();
 
@@ -44,13 +42,10 @@ TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
 
     fillConfigurationList();
     Button1->setFocus();
-    Form1 = this;
 }
 
 TForm1::~TForm1() {
     unhookEvents(this);
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::showNotConnectedWarning() {

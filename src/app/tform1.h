@@ -294,9 +294,6 @@ private:
     bool m_selectionHeld = false;
 };
 
-// The one instance of the window, set while it exists.
-extern TForm1* Form1;
-
 // Where a window's frame goes on a screen: where it is when it fits the available area,
 // else moved left and up just enough to fit, and to the area's top-left corner where the
 // area is smaller than the frame.

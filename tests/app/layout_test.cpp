@@ -626,7 +626,6 @@ private slots:
 
     void window() {
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
-        QCOMPARE(Form1, form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Изделие Vantrel (конфигуратор)"));
         QCOMPARE(form->size(), QSize(1255, 625));
         QCOMPARE(form->minimumSize(), QSize(1255, 625));
