@@ -212,8 +212,8 @@ void TForm1::Button5Click() {
 }
 
 // Stores the nine command edits into the selected configuration and shows what the file
-// now holds. The maximum-current row's command becomes the command that taking back the max-current
-// override puts back.
+// now holds. The maximum-current row's command becomes the command that taking back the
+// max-current override puts back.
 void TForm1::Button35Click() {
     const QString name = selectedConfigurationName(ComboBox1);
     if (name.isEmpty()) {
