@@ -12,8 +12,8 @@
 
 #include "app/tform1.h"
 #include "dialog_recorder.h"
-#include "monitor/exchange_log_view.h"
-#include "monitor/stairs_line_series.h"
+#include "monitor/exchange_log_widget.h"
+#include "monitor/stairs_line_series_widget.h"
 #include "scripted_port.h"
 #include "window_timers.h"
 

@@ -1,6 +1,6 @@
 #include "app/dialogs.h"
 
-#include "link/port_settings_dialog.h"
+#include "link/port_settings_widget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "app/error_display.h"
 #include "app/tform1.h"
 #include "link/exchange_port.h"
-#include "link/port_settings_dialog.h"
+#include "link/port_settings_widget.h"
 
 void openPortAtStart(TForm1& form, const QString& portName) {
     PortSettingsDialog::setCommandLinePort(portName);

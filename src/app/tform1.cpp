@@ -5,13 +5,11 @@
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
 #include "link/port_by_name.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QTimer>
-
-TForm1* Form1 = nullptr;
 
 TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
     buildLayout();
@@ -44,13 +42,10 @@ TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
 
     fillConfigurationList();
     Button1->setFocus();
-    Form1 = this;
 }
 
 TForm1::~TForm1() {
     unhookEvents(this);
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::showNotConnectedWarning() {

@@ -209,7 +209,7 @@ public:
     // "Адрес ProfiBus DP": "A", the board's station address into Label12.
     void Button6Click();
 
-    // Live monitor (src/monitor/monitor_form.cpp, periodic_tick.cpp)
+    // Live monitor (src/monitor/monitor_form.cpp, periodic_tick_form.cpp)
     // Hidden: a telemetry read of 4 characters into the log; "OK!" for a status frame.
     void Button8Click();
     // Hidden: a telemetry read; an H frame's frequency and current onto the chart.
@@ -293,9 +293,6 @@ private:
     // was selected: loaded, created or saved. A save into one they never held asks first.
     bool m_selectionHeld = false;
 };
-
-// The one instance of the window, set while it exists.
-extern TForm1* Form1;
 
 // Where a window's frame goes on a screen: where it is when it fits the available area,
 // else moved left and up just enough to fit, and to the area's top-left corner where the

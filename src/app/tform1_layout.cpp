@@ -10,7 +10,7 @@
 #include "app/tform1.h"
 #include "app/win_colors.h"
 #include "console/command_rows.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -45,6 +45,7 @@ constexpr NamedMember<Control> named(Control* TForm1::*member, const char* name)
 
 // One command row: its controls left to right with what differs between the rows.
 struct RowEntry {
+    Row::Id row;
     NamedMember<QLabel> caption;
     const char* captionText;
     NamedMember<QLineEdit> command;
@@ -62,27 +63,153 @@ struct RowEntry {
 };
 
 // The nine command rows, top to bottom: the order in which the board numbers its stored
-// commands. The one list of which control belongs to which row.
-const std::array<RowEntry, kCommandRows> kRows = {{
-    {M(StaticText1), "ПРОВЕРКИ СВЯЗИ <------------------", M(Edit1), true, M(Edit5), M(Edit6),
-     M(CheckBox3), true, M(Edit29), true, false, M(BitBtn2), false, 88},
-    {M(StaticText2), "ВПЕРЁД---------------------------------->", M(Edit4), false, M(Edit9),
-     M(Edit13), M(CheckBox4), false, M(Edit32), false, false, M(BitBtn8), true, 78},
-    {M(StaticText3), "НАЗАД------------------------------------>", M(Edit3), false, M(Edit10),
-     M(Edit14), M(CheckBox5), false, M(Edit33), false, true, M(BitBtn7), true, 104},
-    {M(StaticText4), "СТОП--------------------------------------->", M(Edit7), false, M(Edit20),
-     M(Edit15), M(CheckBox6), false, M(Edit34), false, true, M(BitBtn6), true, 128},
-    {M(StaticText5), "УСТ. ЧАСТОТУ------------------------>", M(Edit17), false, M(Edit11),
-     M(Edit16), M(CheckBox7), false, M(Edit35), true, true, M(BitBtn5), true, 152},
-    {M(StaticText6), "ЧИТАТЬ. ЧАСТОТУ<------------------", M(Edit8), false, M(Edit12), M(Edit23),
-     M(CheckBox8), true, M(Edit30), true, false, M(BitBtn3), false, 210},
-    {M(StaticText7), "ЧИТАТЬ.ТОК<---------------------------", M(Edit18), true, M(Edit21),
-     M(Edit24), M(CheckBox9), true, M(Edit31), true, false, M(BitBtn4), false, 234},
-    {M(StaticText8), "МАХ ТОК ЧАСТОТНИКА<-----------", M(Edit19), true, M(Edit22), M(Edit25),
-     M(CheckBox10), true, M(Edit36), true, true, M(BitBtn9), true, 224},
-    {M(StaticText9), "СБРОС ALARM ------------------------->", M(Edit26), true, M(Edit27),
-     M(Edit28), M(CheckBox11), false, M(Edit37), false, true, M(BitBtn10), true, 248},
+// commands. The one list of which control belongs to which row; handlers reach a row's
+// controls through commandRow().
+constexpr std::array<RowEntry, kCommandRows> kRows = {{
+    {.row = Row::LinkCheck,
+     .caption = M(StaticText1),
+     .captionText = "ПРОВЕРКИ СВЯЗИ <------------------",
+     .command = M(Edit1),
+     .capitals = true,
+     .reply = M(Edit5),
+     .err = M(Edit6),
+     .cycle = M(CheckBox3),
+     .cycleShown = true,
+     .interval = M(Edit29),
+     .intervalShown = true,
+     .intervalOnTestWindow = false,
+     .send = M(BitBtn2),
+     .sendOnTestWindow = false,
+     .sendTop = 88},
+    {.row = Row::Forward,
+     .caption = M(StaticText2),
+     .captionText = "ВПЕРЁД---------------------------------->",
+     .command = M(Edit4),
+     .capitals = false,
+     .reply = M(Edit9),
+     .err = M(Edit13),
+     .cycle = M(CheckBox4),
+     .cycleShown = false,
+     .interval = M(Edit32),
+     .intervalShown = false,
+     .intervalOnTestWindow = false,
+     .send = M(BitBtn8),
+     .sendOnTestWindow = true,
+     .sendTop = 78},
+    {.row = Row::Backward,
+     .caption = M(StaticText3),
+     .captionText = "НАЗАД------------------------------------>",
+     .command = M(Edit3),
+     .capitals = false,
+     .reply = M(Edit10),
+     .err = M(Edit14),
+     .cycle = M(CheckBox5),
+     .cycleShown = false,
+     .interval = M(Edit33),
+     .intervalShown = false,
+     .intervalOnTestWindow = true,
+     .send = M(BitBtn7),
+     .sendOnTestWindow = true,
+     .sendTop = 104},
+    {.row = Row::Stop,
+     .caption = M(StaticText4),
+     .captionText = "СТОП--------------------------------------->",
+     .command = M(Edit7),
+     .capitals = false,
+     .reply = M(Edit20),
+     .err = M(Edit15),
+     .cycle = M(CheckBox6),
+     .cycleShown = false,
+     .interval = M(Edit34),
+     .intervalShown = false,
+     .intervalOnTestWindow = true,
+     .send = M(BitBtn6),
+     .sendOnTestWindow = true,
+     .sendTop = 128},
+    {.row = Row::SetFrequency,
+     .caption = M(StaticText5),
+     .captionText = "УСТ. ЧАСТОТУ------------------------>",
+     .command = M(Edit17),
+     .capitals = false,
+     .reply = M(Edit11),
+     .err = M(Edit16),
+     .cycle = M(CheckBox7),
+     .cycleShown = false,
+     .interval = M(Edit35),
+     .intervalShown = true,
+     .intervalOnTestWindow = true,
+     .send = M(BitBtn5),
+     .sendOnTestWindow = true,
+     .sendTop = 152},
+    {.row = Row::ReadFrequency,
+     .caption = M(StaticText6),
+     .captionText = "ЧИТАТЬ. ЧАСТОТУ<------------------",
+     .command = M(Edit8),
+     .capitals = false,
+     .reply = M(Edit12),
+     .err = M(Edit23),
+     .cycle = M(CheckBox8),
+     .cycleShown = true,
+     .interval = M(Edit30),
+     .intervalShown = true,
+     .intervalOnTestWindow = false,
+     .send = M(BitBtn3),
+     .sendOnTestWindow = false,
+     .sendTop = 210},
+    {.row = Row::ReadCurrent,
+     .caption = M(StaticText7),
+     .captionText = "ЧИТАТЬ.ТОК<---------------------------",
+     .command = M(Edit18),
+     .capitals = true,
+     .reply = M(Edit21),
+     .err = M(Edit24),
+     .cycle = M(CheckBox9),
+     .cycleShown = true,
+     .interval = M(Edit31),
+     .intervalShown = true,
+     .intervalOnTestWindow = false,
+     .send = M(BitBtn4),
+     .sendOnTestWindow = false,
+     .sendTop = 234},
+    {.row = Row::MaxCurrent,
+     .caption = M(StaticText8),
+     .captionText = "МАХ ТОК ЧАСТОТНИКА<-----------",
+     .command = M(Edit19),
+     .capitals = true,
+     .reply = M(Edit22),
+     .err = M(Edit25),
+     .cycle = M(CheckBox10),
+     .cycleShown = true,
+     .interval = M(Edit36),
+     .intervalShown = true,
+     .intervalOnTestWindow = true,
+     .send = M(BitBtn9),
+     .sendOnTestWindow = true,
+     .sendTop = 224},
+    {.row = Row::AlarmReset,
+     .caption = M(StaticText9),
+     .captionText = "СБРОС ALARM ------------------------->",
+     .command = M(Edit26),
+     .capitals = true,
+     .reply = M(Edit27),
+     .err = M(Edit28),
+     .cycle = M(CheckBox11),
+     .cycleShown = false,
+     .interval = M(Edit37),
+     .intervalShown = false,
+     .intervalOnTestWindow = true,
+     .send = M(BitBtn10),
+     .sendOnTestWindow = true,
+     .sendTop = 248},
 }};
+
+constexpr bool rowsInOrder() {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if (kRows.at(i).row != int(i) + 1)
+            return false;
+    return true;
+}
+static_assert(rowsInOrder(), "kRows lists the rows in the order of their numbers");
 
 // Keeps a control just made in its member of the window.
 template <typename Control>

@@ -8,6 +8,7 @@
 #include "config/command_slots.h"
 #include "config/config_location.h"
 #include "config/configurations.h"
+#include "console/command_rows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -211,8 +212,8 @@ void TForm1::Button5Click() {
 }
 
 // Stores the nine command edits into the selected configuration and shows what the file
-// now holds. The text of Edit19 becomes the command that taking back the max-current
-// override puts back.
+// now holds. The maximum-current row's command becomes the command that taking back the
+// max-current override puts back.
 void TForm1::Button35Click() {
     const QString name = selectedConfigurationName(ComboBox1);
     if (name.isEmpty()) {
@@ -235,5 +236,5 @@ void TForm1::Button35Click() {
     writeConfiguration(*this, file, name);
     readConfiguration(*this, file, name);
     m_selectionHeld = true;
-    SavedMaxCurrentCommand = Edit19->text();
+    SavedMaxCurrentCommand = commandEdit(Row::MaxCurrent)->text();
 }

@@ -11,6 +11,24 @@
 // stored commands the same way.
 inline constexpr int kCommandRows = 9;
 
+// The nine rows by what they do, with their numbers: the window's rows from the top, the
+// board's stored commands and cfg.ini's keys count them alike. A row's number is an int where
+// a function takes one, so a loop over 1..kCommandRows meets the same rows.
+namespace Row {
+enum Id : int {
+    LinkCheck = 1,
+    Forward,
+    Backward,
+    Stop,
+    SetFrequency,
+    ReadFrequency,
+    ReadCurrent,
+    MaxCurrent,
+    AlarmReset,
+};
+static_assert(AlarmReset == kCommandRows);
+} // namespace Row
+
 // The command texts of rows 1 to 9, in that order.
 using RowTexts = std::array<QString, kCommandRows>;
 

@@ -31,7 +31,8 @@ ReplyCodeSink intoEdit(QLineEdit* replyEdit) {
     };
 }
 
-// A row's "TS" request with the command as typed, when the port is open.
+// A row's "TS" request with the command as typed, when the port is open. A closed port
+// unticks cycleBox.
 void rowExchange(TForm1& form, const QLineEdit* commandEdit, const ReplyCodeSink& showCode,
                  QCheckBox* cycleBox) {
     if (!form.ComPort1->connected()) {
@@ -46,18 +47,32 @@ void rowExchange(TForm1& form, const QLineEdit* commandEdit, const ReplyCodeSink
     showCode(answer.code);
 }
 
+// A row that can cycle: its own cycle box is unticked by a closed port.
+void cyclingRowExchange(TForm1& form, Row::Id row, const ReplyCodeSink& showCode) {
+    const CommandRow controls = form.commandRow(row);
+    rowExchange(form, controls.command, showCode, controls.cycle);
+}
+
+// A row of the test window, sent once per press: its code goes into its reply edit, and a
+// closed port ends the link-check row's cycle, as its own row has none.
+void testWindowRowExchange(TForm1& form, Row::Id row) {
+    const CommandRow controls = form.commandRow(row);
+    rowExchange(form, controls.command, intoEdit(controls.reply),
+                form.commandRow(Row::LinkCheck).cycle);
+}
+
 // A tick of a row timer re-reads the row's interval, so the engineer can change the pace of
 // a running cycle, and then sends the row if its cycle is ticked.
-void cycleTick(TForm1& form, QTimer* timer, const QLineEdit* intervalEdit,
-               const QCheckBox* cycleBox, void (TForm1::*send)()) {
-    const int period = cyclePeriodMs(intervalEdit->text());
+void cycleTick(TForm1& form, QTimer* timer, Row::Id row, void (TForm1::*send)()) {
+    const CommandRow controls = form.commandRow(row);
+    const int period = cyclePeriodMs(controls.interval->text());
     if (timer->interval() != period) {
         if (timer->isActive())
             timer->start(period); // the next tick comes one new period from now
         else
             timer->setInterval(period);
     }
-    if (cycleBox->isChecked())
+    if (controls.cycle->isChecked())
         (form.*send)();
 }
 
@@ -116,77 +131,72 @@ void TForm1::wireConsole() {
 // ---- Rows 1, 6 and 7: the rows that can cycle ----
 
 void TForm1::BitBtn2Click() {
-    rowExchange(*this, Edit1, intoEdit(Edit5), CheckBox3);
+    cyclingRowExchange(*this, Row::LinkCheck, intoEdit(commandRow(Row::LinkCheck).reply));
 }
 
 void TForm1::BitBtn3Click() {
-    rowExchange(
-        *this, Edit8,
-        [this](const QString& code) {
-            const FrequencyReadout readout = frequencyReadout(code);
-            Label18->setText(formatLabelNumber(readout.frequencyHz));
-            Label15->setText(formatLabelNumber(readout.speedRpm));
-        },
-        CheckBox8);
+    cyclingRowExchange(*this, Row::ReadFrequency, [this](const QString& code) {
+        const FrequencyReadout readout = frequencyReadout(code);
+        Label18->setText(formatLabelNumber(readout.frequencyHz));
+        Label15->setText(formatLabelNumber(readout.speedRpm));
+    });
 }
 
 void TForm1::BitBtn4Click() {
-    rowExchange(
-        *this, Edit18,
-        [this](const QString& code) { Label23->setText(formatLabelNumber(currentReadout(code))); },
-        CheckBox9);
+    cyclingRowExchange(*this, Row::ReadCurrent, [this](const QString& code) {
+        Label23->setText(formatLabelNumber(currentReadout(code)));
+    });
 }
 
 void TForm1::Timer2Timer() {
-    cycleTick(*this, Timer2, Edit29, CheckBox3, &TForm1::BitBtn2Click);
+    cycleTick(*this, Timer2, Row::LinkCheck, &TForm1::BitBtn2Click);
 }
 void TForm1::Timer3Timer() {
-    cycleTick(*this, Timer3, Edit30, CheckBox8, &TForm1::BitBtn3Click);
+    cycleTick(*this, Timer3, Row::ReadFrequency, &TForm1::BitBtn3Click);
 }
 void TForm1::Timer4Timer() {
-    cycleTick(*this, Timer4, Edit31, CheckBox9, &TForm1::BitBtn4Click);
+    cycleTick(*this, Timer4, Row::ReadCurrent, &TForm1::BitBtn4Click);
 }
 
 // The link-check and forward rows' commands are put into capitals whenever the engineer
 // moves into the edit, out of it or clicks it; the forward row's edit has no capitals of its
 // own while typing, so a command typed there in lower case is sent in capitals.
 void TForm1::Edit1Click() {
-    capitalizeText(Edit1);
+    capitalizeText(commandEdit(Row::LinkCheck));
 }
 void TForm1::Edit1Enter() {
-    capitalizeText(Edit1);
+    capitalizeText(commandEdit(Row::LinkCheck));
 }
 void TForm1::Edit1Exit() {
-    capitalizeText(Edit1);
+    capitalizeText(commandEdit(Row::LinkCheck));
 }
 void TForm1::Edit4Click() {
-    capitalizeText(Edit4);
+    capitalizeText(commandEdit(Row::Forward));
 }
 void TForm1::Edit4Enter() {
-    capitalizeText(Edit4);
+    capitalizeText(commandEdit(Row::Forward));
 }
 void TForm1::Edit4Exit() {
-    capitalizeText(Edit4);
+    capitalizeText(commandEdit(Row::Forward));
 }
 
-// ---- The test window: rows sent once per press. A closed port ends the link-check
-// row's cycle, as their own rows have none. ----
+// ---- The test window: rows sent once per press ----
 
 void TForm1::BitBtn5Click() {
-    rowExchange(*this, Edit17, intoEdit(Edit11), CheckBox3);
+    testWindowRowExchange(*this, Row::SetFrequency);
 }
 void TForm1::BitBtn6Click() {
-    rowExchange(*this, Edit7, intoEdit(Edit20), CheckBox3);
+    testWindowRowExchange(*this, Row::Stop);
 }
 void TForm1::BitBtn7Click() {
-    rowExchange(*this, Edit3, intoEdit(Edit10), CheckBox3);
+    testWindowRowExchange(*this, Row::Backward);
 }
 void TForm1::BitBtn8Click() {
-    rowExchange(*this, Edit4, intoEdit(Edit9), CheckBox3);
+    testWindowRowExchange(*this, Row::Forward);
 }
 void TForm1::BitBtn9Click() {
-    rowExchange(*this, Edit19, intoEdit(Edit22), CheckBox3);
+    testWindowRowExchange(*this, Row::MaxCurrent);
 }
 void TForm1::BitBtn10Click() {
-    rowExchange(*this, Edit26, intoEdit(Edit27), CheckBox3);
+    testWindowRowExchange(*this, Row::AlarmReset);
 }

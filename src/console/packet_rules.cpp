@@ -1,6 +1,7 @@
 #include "console/packet_rules.h"
 
 #include "base/number_conversions.h"
+#include "console/command_rows.h"
 
 std::optional<PacketRuleBreak> packetRuleBreak(const QString& text, int row) {
     using Rule = PacketRuleBreak::Rule;
@@ -24,7 +25,7 @@ std::optional<PacketRuleBreak> packetRuleBreak(const QString& text, int row) {
             return PacketRuleBreak{Rule::NotHexBytes, bytes, i + 1};
         ++i;
     }
-    const bool maxCurrentForm = row == kMaxCurrentRow && bytes == 3;
+    const bool maxCurrentForm = row == Row::MaxCurrent && bytes == 3;
     if (bytes % 2 != 0 && !maxCurrentForm)
         return PacketRuleBreak{Rule::OddCount, bytes};
     if (bytes > kMostPacketBytes)

@@ -30,7 +30,6 @@ struct PacketRuleBreak {
 };
 
 inline constexpr int kMostPacketBytes = 10;
-inline constexpr int kMaxCurrentRow = 8;
 
 // The first rule the text breaks, or nothing. row is the command row (1 to 9, board order)
 // the text is for, 0 for a text of no row.

@@ -6,6 +6,7 @@
 #include "config/command_slots.h"
 #include "config/config_location.h"
 #include "config/configurations.h"
+#include "console/command_rows.h"
 #include "console/packet_rules.h"
 #include "console/row_exchange.h"
 #include "ctl/ctl_input.h"
@@ -36,10 +37,6 @@ struct CtlFailure {
     int code;
     QString message;
 };
-
-// Rows whose reply code the window turns into read-outs.
-constexpr int kReadFrequencyRow = 6;
-constexpr int kReadCurrentRow = 7;
 
 // The cuts of the window, over a reply's bytes.
 QString versionOfReply(const QByteArray& reply) {
@@ -276,7 +273,7 @@ public:
             out << "reply: " << shownCp1251(reply) << '\n';
             out << "code: " << code << '\n';
         }
-        if (row == kReadFrequencyRow) {
+        if (row == Row::ReadFrequency) {
             const FrequencyReadout readout = frequencyReadout(code);
             json.insert("frequency_hz", readout.frequencyHz);
             json.insert("speed_rpm", readout.speedRpm);
@@ -284,7 +281,7 @@ public:
                 out << "frequency_hz: " << formatLabelNumber(readout.frequencyHz) << '\n';
                 out << "speed_rpm: " << formatLabelNumber(readout.speedRpm) << '\n';
             }
-        } else if (row == kReadCurrentRow) {
+        } else if (row == Row::ReadCurrent) {
             const double current = currentReadout(code);
             json.insert("current_a", current);
             if (!o.json)

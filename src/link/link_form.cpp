@@ -3,10 +3,11 @@
 #include "app/dialogs.h"
 #include "app/error_display.h"
 #include "app/tform1.h"
+#include "console/command_rows.h"
 #include "link/exchange_port.h"
 #include "link/link_operations.h"
 #include "link/packet_collector.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,7 +47,8 @@ void TForm1::openPort() {
 }
 
 void TForm1::Button1Click() {
-    for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox9, CheckBox10})
+    for (QCheckBox* box : {commandRow(Row::LinkCheck).cycle, CheckBox1,
+                           commandRow(Row::ReadCurrent).cycle, commandRow(Row::MaxCurrent).cycle})
         box->setChecked(false);
     StaticText14->setText(QStringLiteral("Версия прошивки"));
     ComPort1->close();

@@ -3,6 +3,7 @@
 
 #include "app/tform1.h"
 #include "base/cp1251.h"
+#include "console/command_rows.h"
 #include "memory/memory_operations.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ void TForm1::Button10Click() {
     const auto replies = readStoredCommands(*ComPort1, [this](const StoredCommandReply& stored) {
         appendLog(stored.reply);
         commandEdit(stored.row)->setText(stored.text);
-        if (stored.row == 1)
+        if (stored.row == Row::LinkCheck)
             Label20->setText(stored.text);
         paintProgress({commandEdit(stored.row), Label20});
     });

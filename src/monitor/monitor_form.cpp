@@ -3,8 +3,8 @@
 
 #include "app/tform1.h"
 #include "base/number_conversions.h"
-#include "monitor/exchange_log_view.h"
-#include "monitor/stairs_line_series.h"
+#include "monitor/exchange_log_widget.h"
+#include "monitor/stairs_line_series_widget.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"
 

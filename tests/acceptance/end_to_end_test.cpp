@@ -11,6 +11,7 @@
 // really holds (cfg.ini written from the edits, the edits' texts) and reads again where an
 // engineer would, instead of taking the board's commands for granted.
 
+#include "board_writes.h"
 #include "file_bytes.h"
 
 #include <QDir>
@@ -375,11 +376,11 @@ private slots:
         click(kWriteToFlash);
         QTest::qWait(400);
         click(kWriteConfiguration);
-        QByteArray writes;
-        const char* prefixes[] = {"WC", "WV", "WB", "WN", "WM", "WF", "WG", "WH", "WJ"};
-        for (int k = 0; k < 9; ++k)
-            writes += prefixes[k] + (k == 4 ? kNewSetFrequency : kBoardCommands[k]).toLatin1();
-        writes += "WW" + kBoardCommands[1].toLatin1();
+        QByteArrayList texts;
+        for (const QString& command : kBoardCommands)
+            texts << command.toLatin1();
+        texts[4] = kNewSetFrequency.toLatin1();
+        const QByteArray writes = configurationWrites(texts).join();
         QVERIFY2(receivedEndsWith(writes, 15000), received().right(300).constData());
 
         // Read it back: the set-frequency row shows what was written, the forward row what

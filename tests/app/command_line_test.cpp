@@ -7,7 +7,7 @@
 #include "config/config_location.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
-#include "link/port_settings_dialog.h"
+#include "link/port_settings_widget.h"
 #include "pty_peer.h"
 #include "window_texts.h"
 #include "window_timers.h"

@@ -10,7 +10,7 @@
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "scripted_port.h"
 
 #include <QChartView>
@@ -626,7 +626,6 @@ private slots:
 
     void window() {
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
-        QCOMPARE(Form1, form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Изделие Vantrel (конфигуратор)"));
         QCOMPARE(form->size(), QSize(1255, 625));
         QCOMPARE(form->minimumSize(), QSize(1255, 625));
@@ -679,23 +678,32 @@ private slots:
             QTest::newRow(qPrintable(names[0]))
                 << r << names << caption << capitals << cycleShown << intervalShown << sendTop;
         };
-        row(1, {"StaticText1", "Edit1", "Edit5", "Edit6", "CheckBox3", "Edit29", "BitBtn2"},
+        row(Row::LinkCheck,
+            {"StaticText1", "Edit1", "Edit5", "Edit6", "CheckBox3", "Edit29", "BitBtn2"},
             "ПРОВЕРКИ СВЯЗИ <------------------", true, true, true, -1);
-        row(2, {"StaticText2", "Edit4", "Edit9", "Edit13", "CheckBox4", "Edit32", "BitBtn8"},
+        row(Row::Forward,
+            {"StaticText2", "Edit4", "Edit9", "Edit13", "CheckBox4", "Edit32", "BitBtn8"},
             "ВПЕРЁД---------------------------------->", false, false, false, 78);
-        row(3, {"StaticText3", "Edit3", "Edit10", "Edit14", "CheckBox5", "Edit33", "BitBtn7"},
+        row(Row::Backward,
+            {"StaticText3", "Edit3", "Edit10", "Edit14", "CheckBox5", "Edit33", "BitBtn7"},
             "НАЗАД------------------------------------>", false, false, false, 104);
-        row(4, {"StaticText4", "Edit7", "Edit20", "Edit15", "CheckBox6", "Edit34", "BitBtn6"},
+        row(Row::Stop,
+            {"StaticText4", "Edit7", "Edit20", "Edit15", "CheckBox6", "Edit34", "BitBtn6"},
             "СТОП--------------------------------------->", false, false, false, 128);
-        row(5, {"StaticText5", "Edit17", "Edit11", "Edit16", "CheckBox7", "Edit35", "BitBtn5"},
+        row(Row::SetFrequency,
+            {"StaticText5", "Edit17", "Edit11", "Edit16", "CheckBox7", "Edit35", "BitBtn5"},
             "УСТ. ЧАСТОТУ------------------------>", false, false, true, 152);
-        row(6, {"StaticText6", "Edit8", "Edit12", "Edit23", "CheckBox8", "Edit30", "BitBtn3"},
+        row(Row::ReadFrequency,
+            {"StaticText6", "Edit8", "Edit12", "Edit23", "CheckBox8", "Edit30", "BitBtn3"},
             "ЧИТАТЬ. ЧАСТОТУ<------------------", false, true, true, -1);
-        row(7, {"StaticText7", "Edit18", "Edit21", "Edit24", "CheckBox9", "Edit31", "BitBtn4"},
+        row(Row::ReadCurrent,
+            {"StaticText7", "Edit18", "Edit21", "Edit24", "CheckBox9", "Edit31", "BitBtn4"},
             "ЧИТАТЬ.ТОК<---------------------------", true, true, true, -1);
-        row(8, {"StaticText8", "Edit19", "Edit22", "Edit25", "CheckBox10", "Edit36", "BitBtn9"},
+        row(Row::MaxCurrent,
+            {"StaticText8", "Edit19", "Edit22", "Edit25", "CheckBox10", "Edit36", "BitBtn9"},
             "МАХ ТОК ЧАСТОТНИКА<-----------", true, true, true, 224);
-        row(9, {"StaticText9", "Edit26", "Edit27", "Edit28", "CheckBox11", "Edit37", "BitBtn10"},
+        row(Row::AlarmReset,
+            {"StaticText9", "Edit26", "Edit27", "Edit28", "CheckBox11", "Edit37", "BitBtn10"},
             "СБРОС ALARM ------------------------->", true, false, false, 248);
     }
     void commandRows() {
@@ -758,9 +766,12 @@ private slots:
         QVERIFY(!cycle->isChecked());
         QCOMPARE(cycle->isVisible(), cycleShown);
 
-        // Interval edits of rows 3, 4, 5, 8 and 9 belong to the test window.
+        // Interval edits of the backward, stop, set-frequency, maximum-current and alarm-reset
+        // rows belong to the test window.
         auto* interval = controls.interval;
-        const bool intervalOnPanel6 = row == 3 || row == 4 || row == 5 || row == 8 || row == 9;
+        const bool intervalOnPanel6 = row == Row::Backward || row == Row::Stop ||
+                                      row == Row::SetFrequency || row == Row::MaxCurrent ||
+                                      row == Row::AlarmReset;
         QCOMPARE(interval->parentWidget(), intervalOnPanel6 ? panel6 : panel5);
         QCOMPARE(inTable(interval), QRect(600, top, 49, 17));
         QCOMPARE(interval->text(), QStringLiteral("500"));

@@ -8,7 +8,7 @@
 
 #include "base/number_conversions.h"
 #include "link/exchange_port.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -146,15 +146,15 @@ void CommandRowsLineTest::closedPortUnticksTheRowsBoxAndWarnsOnce() {
     QVERIFY(!form.ComPort1->connected());
     for (QCheckBox* box : cycleBoxes(form))
         box->setChecked(true);
-    (form.*r.command)->setText(QStringLiteral("0106|"));
+    r.command(form)->setText(QStringLiteral("0106|"));
     const QStringList outputs = rowOutputs(form);
 
-    QTest::mouseClick(form.*r.button, Qt::LeftButton);
+    QTest::mouseClick(r.button(form), Qt::LeftButton);
 
     QCOMPARE(bench.dialogs.messages, QStringList{kNotConnectedWarning});
     QVERIFY(bench.dialogs.errors.isEmpty());
     for (QCheckBox* box : cycleBoxes(form))
-        QCOMPARE(box->isChecked(), box != form.*r.cycleBox);
+        QCOMPARE(box->isChecked(), box != r.cycleBox(form));
     QCOMPARE(rowOutputs(form), outputs);
     QVERIFY(form.Memo1->lines().isEmpty());
     QTest::qWait(20);

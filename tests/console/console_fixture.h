@@ -23,38 +23,40 @@ inline QByteArray fullReply(const QByteArray& reply) {
     return reply + QByteArray(40 - reply.size(), '.');
 }
 
-// One send button with the controls its exchange uses.
+// One send button: the row it sends, whose controls the window's table of rows gives.
 struct SendRow {
     const char* name;
-    QPushButton* TForm1::*button;
-    void (TForm1::*handler)();
-    QLineEdit* TForm1::*command;
-    QLineEdit* TForm1::*reply;    // nullptr for the read rows, which fill labels instead
-    QCheckBox* TForm1::*cycleBox; // unticked when the port is closed
+    Row::Id row;
+    bool readOut;     // the read rows fill labels instead of their reply edit
+    Row::Id cycleRow; // the row whose cycle box a closed port unticks
+
+    QPushButton* button(const TForm1& form) const { return form.commandRow(row).send; }
+    QLineEdit* command(const TForm1& form) const { return form.commandEdit(row); }
+    QLineEdit* reply(const TForm1& form) const {
+        return readOut ? nullptr : form.commandRow(row).reply;
+    }
+    QCheckBox* cycleBox(const TForm1& form) const { return form.commandRow(cycleRow).cycle; }
 };
 
+// The send buttons in the order of their rows: the rows that can cycle untick their own box,
+// the rows of the test window the link-check row's.
 inline const std::vector<SendRow>& sendRows() {
     static const std::vector<SendRow> rows = {
-        {"BitBtn2 link check", &TForm1::BitBtn2, &TForm1::BitBtn2Click, &TForm1::Edit1,
-         &TForm1::Edit5, &TForm1::CheckBox3},
-        {"BitBtn8 forward", &TForm1::BitBtn8, &TForm1::BitBtn8Click, &TForm1::Edit4, &TForm1::Edit9,
-         &TForm1::CheckBox3},
-        {"BitBtn7 backward", &TForm1::BitBtn7, &TForm1::BitBtn7Click, &TForm1::Edit3,
-         &TForm1::Edit10, &TForm1::CheckBox3},
-        {"BitBtn6 stop", &TForm1::BitBtn6, &TForm1::BitBtn6Click, &TForm1::Edit7, &TForm1::Edit20,
-         &TForm1::CheckBox3},
-        {"BitBtn5 set frequency", &TForm1::BitBtn5, &TForm1::BitBtn5Click, &TForm1::Edit17,
-         &TForm1::Edit11, &TForm1::CheckBox3},
-        {"BitBtn3 read frequency", &TForm1::BitBtn3, &TForm1::BitBtn3Click, &TForm1::Edit8, nullptr,
-         &TForm1::CheckBox8},
-        {"BitBtn4 read current", &TForm1::BitBtn4, &TForm1::BitBtn4Click, &TForm1::Edit18, nullptr,
-         &TForm1::CheckBox9},
-        {"BitBtn9 maximum current", &TForm1::BitBtn9, &TForm1::BitBtn9Click, &TForm1::Edit19,
-         &TForm1::Edit22, &TForm1::CheckBox3},
-        {"BitBtn10 alarm reset", &TForm1::BitBtn10, &TForm1::BitBtn10Click, &TForm1::Edit26,
-         &TForm1::Edit27, &TForm1::CheckBox3},
+        {"BitBtn2 link check", Row::LinkCheck, false, Row::LinkCheck},
+        {"BitBtn8 forward", Row::Forward, false, Row::LinkCheck},
+        {"BitBtn7 backward", Row::Backward, false, Row::LinkCheck},
+        {"BitBtn6 stop", Row::Stop, false, Row::LinkCheck},
+        {"BitBtn5 set frequency", Row::SetFrequency, false, Row::LinkCheck},
+        {"BitBtn3 read frequency", Row::ReadFrequency, true, Row::ReadFrequency},
+        {"BitBtn4 read current", Row::ReadCurrent, true, Row::ReadCurrent},
+        {"BitBtn9 maximum current", Row::MaxCurrent, false, Row::LinkCheck},
+        {"BitBtn10 alarm reset", Row::AlarmReset, false, Row::LinkCheck},
     };
     return rows;
+}
+
+inline const SendRow& sendRow(Row::Id row) {
+    return sendRows().at(std::size_t(row - 1));
 }
 
 inline std::vector<QCheckBox*> cycleBoxes(TForm1& form) {

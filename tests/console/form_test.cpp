@@ -10,7 +10,7 @@
 #include "base/app_error.h"
 #include "base/cp1251.h"
 #include "base/number_conversions.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QFocusEvent>
 #include <QTest>
@@ -38,20 +38,15 @@ struct Bench {
 
 struct CycleRow {
     const char* name;
+    Row::Id row;
     void (TForm1::*tick)();
     QTimer* TForm1::*timer;
-    QLineEdit* TForm1::*interval;
-    QCheckBox* TForm1::*cycleBox;
-    QLineEdit* TForm1::*command;
 };
 
 const CycleRow kCycleRows[] = {
-    {"link check", &TForm1::Timer2Timer, &TForm1::Timer2, &TForm1::Edit29, &TForm1::CheckBox3,
-     &TForm1::Edit1},
-    {"read frequency", &TForm1::Timer3Timer, &TForm1::Timer3, &TForm1::Edit30, &TForm1::CheckBox8,
-     &TForm1::Edit8},
-    {"read current", &TForm1::Timer4Timer, &TForm1::Timer4, &TForm1::Edit31, &TForm1::CheckBox9,
-     &TForm1::Edit18},
+    {"link check", Row::LinkCheck, &TForm1::Timer2Timer, &TForm1::Timer2},
+    {"read frequency", Row::ReadFrequency, &TForm1::Timer3Timer, &TForm1::Timer3},
+    {"read current", Row::ReadCurrent, &TForm1::Timer4Timer, &TForm1::Timer4},
 };
 
 } // namespace
@@ -85,21 +80,20 @@ private slots:
 // log line, and the code in its own reply edit only.
 void CommandRowsTest::eachRowSendsItsCommandAndShowsTheCode() {
     for (const SendRow& row : sendRows()) {
-        if (!row.reply)
+        if (row.readOut)
             continue;
         Bench bench;
         TForm1& form = bench.form;
-        (form.*row.command)
-            ->setText(QStringLiteral("0106%1|").arg(QLatin1String(row.name).left(8)));
+        row.command(form)->setText(QStringLiteral("0106%1|").arg(QLatin1String(row.name).left(8)));
         const QStringList before = rowOutputs(form);
 
-        (form.*row.button)->click();
+        row.button(form)->click();
 
-        const QByteArray request = "TS" + toCp1251((form.*row.command)->text());
+        const QByteArray request = "TS" + toCp1251(row.command(form)->text());
         QCOMPARE(bench.port->writes, QByteArrayList{request});
         QCOMPARE(bench.port->readSizes, QList<int>{40});
         QCOMPARE(form.Memo1->lines(), QStringList{QStringLiteral("r: 01 F4")});
-        QCOMPARE((form.*row.reply)->text(), QStringLiteral("01F4"));
+        QCOMPARE(row.reply(form)->text(), QStringLiteral("01F4"));
         // Nothing else changes: the other reply edits, Edit12, Edit21 and the read-outs.
         QStringList after = rowOutputs(form);
         QCOMPARE(after.count(QStringLiteral("01F4")), 1);
@@ -185,17 +179,19 @@ void CommandRowsTest::requestCarriesTheEditTextUnchanged_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("request");
-    // Row indexes into sendRows().
-    QTest::newRow("empty link check") << 0 << QString() << QByteArray("TS");
-    QTest::newRow("empty alarm reset") << 8 << QString() << QByteArray("TS");
-    QTest::newRow("lower case kept") << 2 << QStringLiteral("ab|") << QByteArray("TSab|");
-    QTest::newRow("no bar, 30 digits") << 4 << QStringLiteral("0123456789ABCDEF0123456789ABCD")
-                                       << QByteArray("TS0123456789ABCDEF0123456789ABCD");
+    QTest::newRow("empty link check") << int(Row::LinkCheck) << QString() << QByteArray("TS");
+    QTest::newRow("empty alarm reset") << int(Row::AlarmReset) << QString() << QByteArray("TS");
+    QTest::newRow("lower case kept")
+        << int(Row::Backward) << QStringLiteral("ab|") << QByteArray("TSab|");
+    QTest::newRow("no bar, 30 digits")
+        << int(Row::SetFrequency) << QStringLiteral("0123456789ABCDEF0123456789ABCD")
+        << QByteArray("TS0123456789ABCDEF0123456789ABCD");
     QTest::newRow("odd digits, blanks")
-        << 3 << QStringLiteral(" 1 2 3|| ") << QByteArray("TS 1 2 3|| ");
+        << int(Row::Stop) << QStringLiteral(" 1 2 3|| ") << QByteArray("TS 1 2 3|| ");
     QTest::newRow("Cyrillic as Windows-1251")
-        << 7 << QStringLiteral("ЁЖ|") << QByteArray("TS\xA8\xC6|");
-    QTest::newRow("forward row as it stands") << 1 << QStringLiteral("ab|") << QByteArray("TSab|");
+        << int(Row::MaxCurrent) << QStringLiteral("ЁЖ|") << QByteArray("TS\xA8\xC6|");
+    QTest::newRow("forward row as it stands")
+        << int(Row::Forward) << QStringLiteral("ab|") << QByteArray("TSab|");
 }
 
 // The command goes out exactly as the edit holds it: no check, no conversion, nothing
@@ -205,9 +201,9 @@ void CommandRowsTest::requestCarriesTheEditTextUnchanged() {
     QFETCH(QString, text);
     QFETCH(QByteArray, request);
     Bench bench;
-    const SendRow& r = sendRows()[size_t(row)];
-    (bench.form.*r.command)->setText(text);
-    (bench.form.*r.button)->click();
+    const SendRow& r = sendRow(Row::Id(row));
+    r.command(bench.form)->setText(text);
+    r.button(bench.form)->click();
     QCOMPARE(bench.port->writes, QByteArrayList{request});
     QVERIFY(bench.dialogs.messages.isEmpty() && bench.dialogs.errors.isEmpty());
 }
@@ -290,9 +286,10 @@ void CommandRowsTest::tickReadsTheIntervalThenSendsWhenTicked() {
         Bench bench;
         TForm1& form = bench.form;
         QTimer* timer = form.*row.timer;
-        QLineEdit* interval = form.*row.interval;
-        QCheckBox* box = form.*row.cycleBox;
-        (form.*row.command)->setText(QStringLiteral("CMD|"));
+        const CommandRow controls = form.commandRow(row.row);
+        QLineEdit* interval = controls.interval;
+        QCheckBox* box = controls.cycle;
+        controls.command->setText(QStringLiteral("CMD|"));
         auto tick = [&] { return errorOf([&] { (form.*row.tick)(); }); };
         QCOMPARE(timer->interval(), 200);
 

@@ -1,6 +1,7 @@
 // vantrelctl as an engineer's script runs it: the real executable against the simulated board
 // on a pseudo-terminal, or against a silent far end, with its output, JSON and exit codes.
 
+#include "board_writes.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
 #include "file_bytes.h"
@@ -325,11 +326,10 @@ private slots:
         CtlRun run = ctl({"write", "-p", port, "--config", "NEW", "--cfg", cfg, "--verify"});
         QCOMPARE(run.code, ExitCode::kDone);
         QCOMPARE(run.out, QStringLiteral("verified: the board holds the nine commands written\n"));
-        QByteArray writes;
-        const char* prefixes[] = {"WC", "WV", "WB", "WN", "WM", "WF", "WG", "WH", "WJ"};
-        for (int row = 0; row < 9; ++row)
-            writes += prefixes[row] + commands[row].toLatin1();
-        writes += "WW" + commands[1].toLatin1();
+        QByteArrayList texts;
+        for (const QString& command : commands)
+            texts << command.toLatin1();
+        const QByteArray writes = configurationWrites(texts).join();
         QVERIFY(
             QTest::qWaitFor([&] { return sentToBoard() == writes + "R1R2R3R4R5R6R7R8R9"; }, 3000));
         QCOMPARE(lines(ctl({"read", "-p", port}).out), commands);

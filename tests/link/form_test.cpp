@@ -7,7 +7,7 @@
 #include "link/exchange_port.h"
 #include "link/packet_collector.h"
 #include "link/serial_port_link.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "pty_peer.h"
 #include "window_texts.h"
 #include "window_timers.h"

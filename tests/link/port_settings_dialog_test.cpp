@@ -1,7 +1,7 @@
 // The port settings dialog shown on every open, inspected as a widget (never exec()).
 
 #include "link/port_list.h"
-#include "link/port_settings_dialog.h"
+#include "link/port_settings_widget.h"
 #include "link/simulated_boards.h"
 #include "pty_peer.h"
 #include "simulated_board_process.h"

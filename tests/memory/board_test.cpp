@@ -3,9 +3,10 @@
 
 #include "app/tform1.h"
 #include "base/cp1251.h"
+#include "board_writes.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "port_name.h"
 #include "pty_peer.h"
 #include "scripted_port.h"
@@ -70,8 +71,6 @@ public:
     explicit StoringBoard(QByteArrayList commands) : m_stored(std::move(commands)) {}
 
     QByteArray answer(const QByteArray& request) {
-        static const QByteArrayList writePrefixes = {"WC", "WV", "WB", "WN", "WM",
-                                                     "WF", "WG", "WH", "WJ"};
         std::lock_guard lock(m_mutex);
         m_requests << request;
         if (request.size() == 2 && request[0] == 'R' && request[1] >= '1' && request[1] <= '9') {
@@ -80,7 +79,7 @@ public:
                 QByteArray::number(packet.size() / 3 + 3, 16).toUpper().rightJustified(2, '0');
             return (request + ">: " + packet + "7C " + length).leftJustified(40, '.');
         }
-        if (const qsizetype slot = writePrefixes.indexOf(request.left(2)); slot >= 0)
+        if (const qsizetype slot = kRowWritePrefixes.indexOf(request.left(2)); slot >= 0)
             m_stored[slot] = request.mid(2); // "WW" is the board's business: kept nowhere
         return request.mid(2);
     }
@@ -197,11 +196,7 @@ void MemoryBoardTest::writeThenReadBackShowsWhatWasWritten() {
     QByteArrayList requests;
     for (int k = 1; k <= 9; ++k)
         requests << "R" + QByteArray::number(k);
-    const QByteArrayList prefixes = {"WC", "WV", "WB", "WN", "WM", "WF", "WG", "WH", "WJ"};
-    QByteArrayList writes;
-    for (int k = 0; k < 9; ++k)
-        writes << prefixes[k] + stored[k];
-    writes << "WW" + stored[1];
+    const QByteArrayList writes = configurationWrites(stored);
     QCOMPARE(board.requests(), requests + writes + requests);
     if (w.peer)
         QCOMPARE(w.peer->received(), (requests + writes + requests).join());

@@ -4,9 +4,10 @@
 #include "app/error_display.h"
 #include "app/tform1.h"
 #include "base/cp1251.h"
+#include "board_writes.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "scripted_port.h"
 #include "window_texts.h"
 #include "window_timers.h"
@@ -147,7 +148,7 @@ void MemoryFormTest::writeSendsTheTenRequestsWithReadsSizedByTheirTexts() {
     w.form->Button33Click();
 
     const QList<int> rowOfStep = {1, 2, 3, 4, 5, 6, 7, 8, 9, 2};
-    const QByteArrayList prefixes = {"WC", "WV", "WB", "WN", "WM", "WF", "WG", "WH", "WJ", "WW"};
+    const QByteArrayList& prefixes = kWritePrefixes;
     QStringList events;
     for (int step = 0; step < 10; ++step) {
         const QString text = texts[rowOfStep[step] - 1];

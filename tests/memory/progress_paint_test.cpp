@@ -5,7 +5,7 @@
 #include "app/tform1.h"
 #include "command_edits.h"
 #include "dialog_recorder.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "scripted_port.h"
 #include "window_timers.h"
 

@@ -5,7 +5,7 @@
 #include "base/number_conversions.h"
 #include "dialog_recorder.h"
 #include "link/exchange_port.h"
-#include "monitor/stairs_line_series.h"
+#include "monitor/stairs_line_series_widget.h"
 #include "port_name.h"
 #include "simulated_board_process.h"
 

@@ -5,7 +5,7 @@
 #include "base/cp1251.h"
 #include "dialog_recorder.h"
 #include "file_bytes.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 #include "scripted_port.h"
 #include "widget_texts.h"
 

@@ -4,7 +4,7 @@
 #include "base/number_conversions.h"
 #include "dialog_recorder.h"
 #include "error_of.h"
-#include "monitor/stairs_line_series.h"
+#include "monitor/stairs_line_series_widget.h"
 #include "scripted_port.h"
 #include "window_timers.h"
 

@@ -3,7 +3,7 @@
 #include "monitor_fixture.h"
 
 #include "base/cp1251.h"
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board_writes.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -46,15 +48,9 @@ public:
     }
 
 private:
-    static const QByteArrayList& writePrefixes() {
-        static const QByteArrayList prefixes{"WC", "WV", "WB", "WN", "WM",
-                                             "WF", "WG", "WH", "WJ", "WW"};
-        return prefixes;
-    }
-
     bool requestStartsAt(qsizetype at) const {
         const QByteArray two = m_pending.mid(at, 2);
-        return two == "TC" || two == "TS" || writePrefixes().contains(two) ||
+        return two == "TC" || two == "TS" || kWritePrefixes.contains(two) ||
                (two.size() == 2 && two[0] == 'R' && two[1] >= '1' && two[1] <= '9');
     }
 
@@ -63,7 +59,7 @@ private:
     qsizetype requestLength() const {
         if (m_pending.isEmpty())
             return 0;
-        if (m_pending.startsWith("TS") || writePrefixes().contains(m_pending.left(2))) {
+        if (m_pending.startsWith("TS") || kWritePrefixes.contains(m_pending.left(2))) {
             for (qsizetype i = 2; i < m_pending.size(); ++i) {
                 if (m_pending[i] == '|')
                     return i + 1;
@@ -87,7 +83,7 @@ private:
         if (request.startsWith("TS"))
             return "TS>r: 00 00";
         static const int rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 2};
-        const qsizetype write = writePrefixes().indexOf(request.left(2));
+        const qsizetype write = kWritePrefixes.indexOf(request.left(2));
         if (write < 0)
             return QByteArray();
         const QByteArray text = request.mid(2);

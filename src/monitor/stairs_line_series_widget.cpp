@@ -1,4 +1,4 @@
-#include "monitor/stairs_line_series.h"
+#include "monitor/stairs_line_series_widget.h"
 
 void StairsLineSeries::addPoint(double y) {
     m_trace.add(y);

@@ -3,6 +3,7 @@
 
 #include "app/tform1.h"
 #include "app/win_colors.h"
+#include "console/command_rows.h"
 #include "link/exchange_port.h"
 
 #include <QCheckBox>
@@ -40,22 +41,23 @@ void TForm1::Timer1Timer() {
     // When the configuration has no command for the converter's maximum current, the user
     // types the current in amperes into the third byte of a template; the board needs it
     // to work out the load current it reports over PROFIBUS DP.
+    const CommandRow maxCurrent = commandRow(Row::MaxCurrent);
     if (CheckBox12->isChecked()) {
-        StaticText8->setText(
+        maxCurrent.caption->setText(
             QStringLiteral("Введите ток в Амперах            (3-й байт в формате Hex)"));
-        setFontColor(StaticText8, WinColor::red);
+        setFontColor(maxCurrent.caption, WinColor::red);
         if (!MaxCurrentOverrideActive) {
-            SavedMaxCurrentCommand = Edit19->text();
-            Edit19->setText(kMaxCurrentTemplate);
-            setFontColor(Edit19, WinColor::red);
+            SavedMaxCurrentCommand = maxCurrent.command->text();
+            maxCurrent.command->setText(kMaxCurrentTemplate);
+            setFontColor(maxCurrent.command, WinColor::red);
             MaxCurrentOverrideActive = true;
         }
     } else {
         if (MaxCurrentOverrideActive)
-            Edit19->setText(SavedMaxCurrentCommand);
+            maxCurrent.command->setText(SavedMaxCurrentCommand);
         MaxCurrentOverrideActive = false;
-        StaticText8->setText(QStringLiteral("МАХ ТОК ЧАСТОТНИКА<-----------"));
-        setFontColor(StaticText8, WinColor::lime);
-        setFontColor(Edit19, WinColor::green);
+        maxCurrent.caption->setText(QStringLiteral("МАХ ТОК ЧАСТОТНИКА<-----------"));
+        setFontColor(maxCurrent.caption, WinColor::lime);
+        setFontColor(maxCurrent.command, WinColor::green);
     }
 }

@@ -1,4 +1,4 @@
-#include "link/port_settings_dialog.h"
+#include "link/port_settings_widget.h"
 
 #include "link/port_list.h"
 

@@ -6,7 +6,7 @@
 #include "app/tform1.h"
 #include "app/win_colors.h"
 #include "monitor/chart_csv.h"
-#include "monitor/stairs_line_series.h"
+#include "monitor/stairs_line_series_widget.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "monitor/exchange_log_view.h"
+#include "monitor/exchange_log_widget.h"
 
 #include "app/error_display.h"
 #include "app/layout_controls.h"
