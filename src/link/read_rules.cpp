@@ -50,8 +50,9 @@ std::optional<qint64> ReadRules::nextWaitMs(const QByteArray& held, qint64 nowMs
     }
     if (m_seen >= m_plan.maxChars && ended(ReadEnd::CountReached))
         return std::nullopt;
-    if (m_plan.form && !m_settling && !m_moreAfterWhole && m_seen > 0 &&
-        m_plan.form(held) == ReplyForm::Whole)
+    const bool judged = m_plan.form && !m_moreAfterWhole && m_seen > 0;
+    const ReplyForm form = judged ? m_plan.form(held) : ReplyForm::Open;
+    if (!m_settling && form == ReplyForm::Whole)
         m_settling = true;
     qint64 wait = m_deadline - nowMs;
     if (wait <= 0 && ended(ReadEnd::TimedOut))
@@ -62,7 +63,11 @@ std::optional<qint64> ReadRules::nextWaitMs(const QByteArray& held, qint64 nowMs
             return std::nullopt;
         wait = qMin(wait, settle);
     } else if (m_plan.replyGapMs > 0 && m_seen > 0) {
-        const qint64 gap = m_lastChange + m_plan.replyGapMs - nowMs;
+        // A reply not yet of its form may be waiting for its next burst from a USB adapter,
+        // whose latency timer (16 ms) leaves little of a 20 ms gap to a machine that runs
+        // the board or this program late: it is given the gap twice over before it fails.
+        const qint64 gapMs = (form == ReplyForm::None ? 2 : 1) * qint64(m_plan.replyGapMs);
+        const qint64 gap = m_lastChange + gapMs - nowMs;
         if (gap <= 0 && ended(ReadEnd::QuietGap))
             return std::nullopt;
         wait = qMin(wait, gap);
