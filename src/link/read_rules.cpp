@@ -62,12 +62,12 @@ std::optional<qint64> ReadRules::nextWaitMs(const QByteArray& held, qint64 nowMs
         if (settle <= 0 && ended(ReadEnd::ReplyComplete))
             return std::nullopt;
         wait = qMin(wait, settle);
-    } else if (m_plan.replyGapMs > 0 && m_seen > 0) {
-        // A reply not yet of its form may be waiting for its next burst from a USB adapter,
-        // whose latency timer (16 ms) leaves little of a 20 ms gap to a machine that runs
-        // the board or this program late: it is given the gap twice over before it fails.
-        const qint64 gapMs = (form == ReplyForm::None ? 2 : 1) * qint64(m_plan.replyGapMs);
-        const qint64 gap = m_lastChange + gapMs - nowMs;
+    } else if (m_plan.replyGapMs > 0 && m_seen > 0 && form != ReplyForm::None) {
+        // A reply not yet of its form is given the read's whole time before it fails: its
+        // next burst from a USB adapter comes 16.7 ms on at 9600 baud (the latency timer
+        // runs from a burst's first character), which a machine that runs the board, the
+        // terminal or this program late easily stretches past any short gap.
+        const qint64 gap = m_lastChange + m_plan.replyGapMs - nowMs;
         if (gap <= 0 && ended(ReadEnd::QuietGap))
             return std::nullopt;
         wait = qMin(wait, gap);
