@@ -20,6 +20,10 @@ void LineToPc::send(const std::string& bytes, SimTime now, SimTime notBefore, mi
     m_waiting.push_back({due, bytes});
 }
 
+void LineToPc::sendOnSchedule(const std::string& bytes, SimTime start) {
+    m_line.pushOnSchedule(bytes, start);
+}
+
 std::string LineToPc::take(SimTime now) {
     while (!m_waiting.empty() && m_waiting.front().due <= now) {
         m_line.push(m_waiting.front().bytes, now, m_waiting.front().due);

@@ -20,12 +20,19 @@ public:
     // behind whatever the line is sending then; replies after it keep their order.
     void send(const std::string& bytes, SimTime now, SimTime notBefore,
               milliseconds work = milliseconds(0));
+    // Queues frames of a stream that start at start on the board's schedule, a moment that
+    // may have passed (PacedLine::pushOnSchedule); the board has nothing else to send then.
+    void sendOnSchedule(const std::string& bytes, SimTime start);
     // The characters that reach the PC at the moment now.
     std::string take(SimTime now);
     // The next moment a character leaves the board or reaches the PC, if any is on its way.
     std::optional<SimTime> nextDue() const;
     // The board has nothing left to send (characters may still be in the adapter).
     bool idle() const { return m_line.idle() && m_waiting.empty(); }
+    // The moment the board's transmitter fell idle, when it has nothing left to send.
+    std::optional<SimTime> idleSince() const {
+        return m_waiting.empty() ? m_line.idleSince() : std::nullopt;
+    }
     // The time a reply to a request of requestSize characters that came in at arrived may
     // start (PacedLine::replyStart).
     SimTime replyStart(std::size_t requestSize, SimTime arrived) const {

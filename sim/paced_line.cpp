@@ -19,6 +19,14 @@ void PacedLine::push(const std::string& bytes, SimTime now, SimTime notBefore) {
     m_queue += bytes;
 }
 
+void PacedLine::pushOnSchedule(const std::string& bytes, SimTime start) {
+    if (bytes.empty())
+        return;
+    if (m_queue.empty())
+        m_nextCharacterAt = std::max(m_nextCharacterAt, start);
+    m_queue += bytes;
+}
+
 SimTime PacedLine::replyStart(std::size_t requestSize, SimTime arrived) const {
     return arrived + m_characterTime * std::int64_t(requestSize) + m_turnaround;
 }
@@ -37,6 +45,12 @@ std::string PacedLine::take(SimTime now, SimTime* firstSent) {
     m_queue.erase(0, count);
     m_nextCharacterAt += m_characterTime * std::int64_t(count);
     return sent;
+}
+
+std::optional<SimTime> PacedLine::idleSince() const {
+    if (!m_queue.empty())
+        return std::nullopt;
+    return m_nextCharacterAt;
 }
 
 std::optional<SimTime> PacedLine::nextDue() const {

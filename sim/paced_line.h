@@ -26,6 +26,10 @@ public:
 
     // Queues bytes; the first of them leaves no earlier than notBefore.
     void push(const std::string& bytes, SimTime now, SimTime notBefore = {});
+    // Queues bytes that keep a schedule: the first of them leaves at start, or once the line
+    // has sent what it holds, even when that moment has already passed. A board that the
+    // machine held up sends what fell due meanwhile at once, as its line carried it.
+    void pushOnSchedule(const std::string& bytes, SimTime start);
     // The time a reply to a request of requestSize characters may start: a real line brings
     // the request in at the same pace, and the board answers its turnaround after the last
     // byte.
@@ -39,6 +43,8 @@ public:
     // When the next queued character is due, if any is queued.
     std::optional<SimTime> nextDue() const;
     bool idle() const { return m_queue.empty(); }
+    // The moment the line's last character ended, when it has nothing left to send.
+    std::optional<SimTime> idleSince() const;
     // Drops everything queued (the far end has gone).
     void clear() { m_queue.clear(); }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,13 +18,24 @@ namespace boardsim {
 
 namespace {
 
-// While nobody holds the far side, the terminal reports hang-up at once on every poll; the
-// board looks again this often for the configurator's open.
+// While nobody holds the far side, the terminal reports hang-up at once on every poll, so
+// the board waits for the open of the far side (OpenWatch), and looks again this often
+// should it miss one.
 constexpr milliseconds kHangUpRecheck{20};
 
 // While the line settings are watched (--verbose, --line-log), the board looks at them this
 // often, besides every time it wakes for something else.
 constexpr milliseconds kLineSettingsRecheck{10};
+
+// The frames a stream may put on the line in one turn of the loop, between its reads and
+// writes of the terminal.
+constexpr int kMostFramesAtOnce = 64;
+
+// When the board's transmitter fell idle, as the board sees it: a line whose characters the
+// terminal has not all taken yet is still busy.
+std::optional<SimTime> lineFree(const LineToPc& toPc, const std::string& unsent) {
+    return unsent.empty() ? toPc.idleSince() : std::nullopt;
+}
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -41,6 +53,45 @@ void sleepFor(milliseconds duration, const sigset_t& waitMask) {
     const timespec ts = toTimespec(duration);
     ::ppoll(nullptr, 0, &ts, &waitMask);
 }
+
+// Wakes the board when a program opens the far side of the terminal, so that it answers the
+// first request at once rather than at its next look (the system tells of opens through
+// inotify, also on /dev/pts). Without inotify the board only looks every kHangUpRecheck.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& slavePath)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, slavePath.c_str(), IN_OPEN) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OpenWatch() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // Waits until the far side is opened (or was, since the last wait: the board's own opens
+    // count too, and cost one more look), at most the recheck time.
+    void wait(const sigset_t& waitMask) {
+        if (m_fd < 0) {
+            sleepFor(kHangUpRecheck, waitMask);
+            return;
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        const timespec ts = toTimespec(kHangUpRecheck);
+        if (::ppoll(&p, 1, &ts, &waitMask) > 0) {
+            char events[4096];
+            while (::read(m_fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 // Everything the terminal holds now, read without waiting.
 std::string takeInput(int fd) {
@@ -208,13 +259,14 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
     bool connected = false;
     LineWatch lineWatch(fd, options);
     lineWatch.check();
+    OpenWatch openWatch(terminal.slavePath());
 
     while (!stopRequested) {
         SimTime now = SimClock::now();
         timespec ts{};
         const timespec* timeout = &ts; // not connected: only look, the sleep comes below
         if (connected) {
-            std::optional<SimTime> wakeup = board.nextWakeup(toPc.idle() && unsent.empty());
+            std::optional<SimTime> wakeup = board.nextWakeup(lineFree(toPc, unsent));
             if (const auto due = toPc.nextDue())
                 wakeup = wakeup ? std::min(*wakeup, *due) : *due;
             if (lineWatch.active()) {
@@ -264,7 +316,7 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
                 if (options.verbose)
                     std::fprintf(stderr, "board: port closed\n");
             }
-            sleepFor(kHangUpRecheck, waitMask);
+            openWatch.wait(waitMask);
             continue;
         }
         if (!connected) {
@@ -286,9 +338,19 @@ void serve(PseudoTerminal& terminal, SimulatedBoard& board, LineToPc& toPc,
                 toPc.send(replies, now, toPc.replyStart(std::size_t(n), now), board.lastWorkTime());
             }
         }
-        const std::string out = board.poll(now, toPc.idle() && unsent.empty());
-        toPc.send(out, now, now, board.lastWorkTime());
+        // A stream's frames that fell due while the board was held up all go now, one
+        // after the other as the line carried them, a bounded number each time round.
         unsent += toPc.take(now);
+        for (int frames = 0; frames < kMostFramesAtOnce; ++frames) {
+            const std::string out = board.poll(now, lineFree(toPc, unsent));
+            if (out.empty())
+                break;
+            if (const std::optional<SimTime> start = board.scheduledStart())
+                toPc.sendOnSchedule(out, *start);
+            else
+                toPc.send(out, now, now, board.lastWorkTime());
+            unsent += toPc.take(now);
+        }
         if (!unsent.empty()) {
             const ssize_t n = ::write(fd, unsent.data(), unsent.size());
             if (n > 0)

@@ -86,7 +86,8 @@ SimulatedBoard::SimulatedBoard(BoardSettings settings, StoredCommands commands, 
 void SimulatedBoard::connect(SimTime now) {
     m_connected = true;
     m_heardRequest = false;
-    m_quietUntil = now; // the pauses protected the reads of the program that has gone
+    m_quietUntil = now;  // the pauses protected the reads of the program that has gone
+    m_nextFrameAt = now; // a stream starts with the open
     m_input.clear();
     m_drive.advance(now);
 }
@@ -119,34 +120,52 @@ bool SimulatedBoard::telemetryRunning() const {
     return m_heardRequest && m_settings.telemetryPeriod.count() > 0;
 }
 
-std::string SimulatedBoard::poll(SimTime now, bool lineIdle) {
+std::string SimulatedBoard::poll(SimTime now, std::optional<SimTime> lineFree) {
     m_workTime = milliseconds(0);
+    m_scheduledStart.reset();
     std::string out;
     if (!m_input.empty() && now - m_lastArrival >= kQuietGap)
         out += serveInput(now, true);
     m_drive.advance(now);
-    // A streaming board does not wait for its line to fall quiet, only for the transmitter.
-    const bool streaming = m_settings.telemetryMode == TelemetryMode::Stream;
-    const bool mayStart = streaming || (m_input.empty() && now >= m_quietUntil);
-    if (telemetryRunning() && out.empty() && lineIdle && mayStart && now >= m_nextFrameAt) {
+    if (!telemetryRunning() || !out.empty() || !lineFree)
+        return out;
+    const auto frame = [&] {
         ++m_framesSent;
-        out += m_framesSent % kStatusFrameEvery == 0
+        return m_framesSent % kStatusFrameEvery == 0
                    ? std::string(kStatusFrame)
                    : hFrame(m_drive.frequency(), m_drive.current());
+    };
+    if (m_settings.telemetryMode == TelemetryMode::Stream) {
+        // A streaming board does not wait for its line to fall quiet, only for the
+        // transmitter, and its frames keep their schedule: each starts at its moment, or
+        // when the line has sent the one before, however late the board looks.
+        const SimTime start = streamFrameStart(now, *lineFree);
+        if (start > now)
+            return out;
+        m_scheduledStart = start;
+        m_nextFrameAt = start + m_settings.telemetryPeriod;
+        return frame();
+    }
+    if (m_input.empty() && now >= m_quietUntil && now >= m_nextFrameAt) {
+        out += frame();
         m_nextFrameAt = now + m_settings.telemetryPeriod;
     }
     return out;
 }
 
-std::optional<SimTime> SimulatedBoard::nextWakeup(bool lineIdle) const {
+SimTime SimulatedBoard::streamFrameStart(SimTime now, SimTime lineFree) const {
+    return std::max({m_nextFrameAt, lineFree, now - kStreamCatchUp});
+}
+
+std::optional<SimTime> SimulatedBoard::nextWakeup(std::optional<SimTime> lineFree) const {
     std::optional<SimTime> wakeup;
     if (!m_input.empty())
         wakeup = m_lastArrival + kQuietGap;
     // A frame due while the transmitter is busy waits for the line, which wakes the caller
     // itself; waking for the frame meanwhile would only spin.
-    if (telemetryRunning() && lineIdle) {
+    if (telemetryRunning() && lineFree) {
         const SimTime frame = m_settings.telemetryMode == TelemetryMode::Stream
-                                  ? m_nextFrameAt
+                                  ? std::max(m_nextFrameAt, *lineFree)
                                   : std::max(m_quietUntil, m_nextFrameAt);
         wakeup = wakeup ? std::min(*wakeup, frame) : frame;
     }

@@ -58,6 +58,9 @@ public:
     static constexpr milliseconds kTelemetryPauseAfterVersion{3000};
     // Every this many telemetry frames one is a status frame instead of an H frame.
     static constexpr int kStatusFrameEvery = 25;
+    // A stream keeps its schedule however late the board looks, up to this far back: a board
+    // stopped for longer (a suspended process) starts again from that point.
+    static constexpr milliseconds kStreamCatchUp{1000};
 
     SimulatedBoard(BoardSettings settings, StoredCommands commands, SimTime start);
 
@@ -69,12 +72,18 @@ public:
 
     // Bytes from the configurator; returns the replies to every request they complete.
     std::string receive(std::string_view bytes, SimTime now);
-    // Time has passed: returns replies to requests ended by the quiet gap, and a telemetry
-    // frame when one is due. lineIdle says the transmitter has nothing left to send.
-    std::string poll(SimTime now, bool lineIdle);
+    // Time has passed: returns replies to requests ended by the quiet gap, or a telemetry
+    // frame when one is due. lineFree is the moment the transmitter fell idle, or nothing
+    // while it still has something to send.
+    std::string poll(SimTime now, std::optional<SimTime> lineFree);
+    // Where on the line the frame of the last poll starts, when it is a frame of a stream:
+    // the moment the stream's schedule gave it, which may have passed when the machine held
+    // the board up (the line then sends it at once, and poll has the next one ready). Nothing
+    // for what starts now.
+    std::optional<SimTime> scheduledStart() const { return m_scheduledStart; }
     // The next moment poll has something to do, or nothing when only new bytes (or, for a
     // frame that waits for a busy line, the line itself) can wake the board.
-    std::optional<SimTime> nextWakeup(bool lineIdle = true) const;
+    std::optional<SimTime> nextWakeup(std::optional<SimTime> lineFree) const;
 
     // The time the board worked on the requests of the last receive or poll before their
     // replies can start (its Flash writes), beyond its usual reaction time.
@@ -97,6 +106,7 @@ private:
     void noteRequest(std::string_view prefix, std::string_view text, SimTime now);
     void describe(std::string_view prefix, std::string_view text, std::string_view note) const;
     bool telemetryRunning() const;
+    SimTime streamFrameStart(SimTime now, SimTime lineFree) const;
 
     BoardSettings m_settings;
     StoredCommands m_commands;
@@ -107,6 +117,7 @@ private:
     bool m_heardRequest = false;
     SimTime m_quietUntil{};
     SimTime m_nextFrameAt{};
+    std::optional<SimTime> m_scheduledStart;
     int m_framesSent = 0;
     int m_blinks = 0;
     bool m_writeDropped = false;

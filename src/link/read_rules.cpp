@@ -50,8 +50,9 @@ std::optional<qint64> ReadRules::nextWaitMs(const QByteArray& held, qint64 nowMs
     }
     if (m_seen >= m_plan.maxChars && ended(ReadEnd::CountReached))
         return std::nullopt;
-    if (m_plan.form && !m_settling && !m_moreAfterWhole && m_seen > 0 &&
-        m_plan.form(held) == ReplyForm::Whole)
+    const bool judged = m_plan.form && !m_moreAfterWhole && m_seen > 0;
+    const ReplyForm form = judged ? m_plan.form(held) : ReplyForm::Open;
+    if (!m_settling && form == ReplyForm::Whole)
         m_settling = true;
     qint64 wait = m_deadline - nowMs;
     if (wait <= 0 && ended(ReadEnd::TimedOut))
@@ -61,7 +62,11 @@ std::optional<qint64> ReadRules::nextWaitMs(const QByteArray& held, qint64 nowMs
         if (settle <= 0 && ended(ReadEnd::ReplyComplete))
             return std::nullopt;
         wait = qMin(wait, settle);
-    } else if (m_plan.replyGapMs > 0 && m_seen > 0) {
+    } else if (m_plan.replyGapMs > 0 && m_seen > 0 && form != ReplyForm::None) {
+        // A reply not yet of its form is given the read's whole time before it fails: its
+        // next burst from a USB adapter comes 16.7 ms on at 9600 baud (the latency timer
+        // runs from a burst's first character), which a machine that runs the board, the
+        // terminal or this program late easily stretches past any short gap.
         const qint64 gap = m_lastChange + m_plan.replyGapMs - nowMs;
         if (gap <= 0 && ended(ReadEnd::QuietGap))
             return std::nullopt;

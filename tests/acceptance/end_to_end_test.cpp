@@ -212,12 +212,17 @@ private slots:
         QVERIFY2(waitUntil([&] { return !run(tool("xdotool"), {"get_desktop"}).isEmpty(); }, 10000),
                  "openbox did not come up");
 
-        // The board at the line's real pace, recording every byte it receives.
+        // The board at the line's real pace, recording every byte it receives; with the
+        // options of VANTREL_TEST_BOARD_OPTIONS too (a USB adapter's bursts, slow Flash),
+        // as every simulated board of the tests.
         const QString links = dir.filePath(QStringLiteral("links"));
         board.setProcessEnvironment(env);
         board.start(QStringLiteral(BOARD_PATH),
-                    {"--link-dir", links, "--trace", dir.filePath(QStringLiteral("received")),
-                     "--telemetry-ms", "100", "--verbose"});
+                    QStringList{"--link-dir", links, "--trace",
+                                dir.filePath(QStringLiteral("received")), "--telemetry-ms", "100",
+                                "--verbose"} +
+                        qEnvironmentVariable("VANTREL_TEST_BOARD_OPTIONS")
+                            .split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QVERIFY(board.waitForStarted());
         QVERIFY(waitUntil([&] { return board.canReadLine(); }, 10000));
         QVERIFY(board.readLine().startsWith("/dev/pts/"));

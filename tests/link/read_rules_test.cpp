@@ -94,8 +94,11 @@ TEST(ReadRules, AWholeReplySettles) {
               (Ended{ReadEnd::QuietGap, 27, "OK!xy"}));
     // Open is no end: the gap decides.
     EXPECT_EQ(runRead(plan(40, 20, 3), {{5, "OK"}}), (Ended{ReadEnd::QuietGap, 25, "OK"}));
-    // Not the form: the gap decides too.
-    EXPECT_EQ(runRead(plan(40, 20, 3), {{5, "NO!"}}), (Ended{ReadEnd::QuietGap, 25, "NO!"}));
+    // Not (yet) the form: the read's time-out decides, so that a reply's next burst from a
+    // USB adapter, however late the machine runs, still joins it.
+    EXPECT_EQ(runRead(plan(40, 20, 3), {{5, "NO!"}}), (Ended{ReadEnd::TimedOut, 410, "NO!"}));
+    EXPECT_EQ(runRead(plan(40, 20, 3), {{5, "O"}, {200, "K!"}}),
+              (Ended{ReadEnd::ReplyComplete, 203, "OK!"}));
     // The count still ends it at once.
     EXPECT_EQ(runRead(plan(3, 20, 3), {{5, "OK!"}}), (Ended{ReadEnd::CountReached, 5, "OK!"}));
     // A settling time without a form, or a form without a settling time, ends nothing.

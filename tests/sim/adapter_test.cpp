@@ -222,6 +222,6 @@ TEST(FlashWriteTime, OnlyWritesTakeIt) {
     }
     // A write whose text ends with the quiet gap is answered by poll, after its write.
     EXPECT_EQ(board.receive("WC01", at += 1s), "");
-    EXPECT_EQ(board.poll(at + 100ms, true), "OK");
+    EXPECT_EQ(board.poll(at + 100ms, kStart), "OK");
     EXPECT_EQ(board.lastWorkTime(), 40ms);
 }

@@ -148,7 +148,7 @@ TEST_F(BoardTest, AnswersEachRequestFamily) {
         EXPECT_EQ(send(c.request, at), c.reply);
         // Anything left waiting for more bytes is given up after a quiet gap.
         at += 100ms;
-        EXPECT_EQ(board.poll(kStart + at, false), "");
+        EXPECT_EQ(board.poll(kStart + at, std::nullopt), "");
     }
     EXPECT_EQ(board.blinkCount(), 1);
 }
@@ -166,8 +166,8 @@ TEST_F(BoardTest, CutsRequestsByTheirOwnBytesWhateverTheChunks) {
 
 TEST_F(BoardTest, TextWithoutTerminatorEndsAtTheQuietGap) {
     EXPECT_EQ(send("WC01.02"), "");
-    EXPECT_EQ(board.poll(kStart + SimulatedBoard::kQuietGap - 1ms, true), "");
-    EXPECT_EQ(board.poll(kStart + SimulatedBoard::kQuietGap, true), "OK");
+    EXPECT_EQ(board.poll(kStart + SimulatedBoard::kQuietGap - 1ms, kStart), "");
+    EXPECT_EQ(board.poll(kStart + SimulatedBoard::kQuietGap, kStart), "OK");
     EXPECT_EQ(board.storedCommands()[0], "01.02");
     // Bytes that come after a gap do not join the text before it.
     EXPECT_EQ(send("TS", 100ms), "");
@@ -204,7 +204,7 @@ TEST_F(BoardTest, WriteAnswersNoLongerThanTheConfiguratorReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
         std::string reply = send(c.request, at += 100ms);
-        reply += board.poll(kStart + at + 50ms, true); // a text without "|" ends at the gap
+        reply += board.poll(kStart + at + 50ms, kStart); // a text without "|" ends at the gap
         EXPECT_EQ(reply, c.reply);
     }
 }
@@ -250,11 +250,11 @@ TEST_F(BoardTest, RecoversFromAnyBytes) {
             c = char(byteOf(random));
         send(bytes, at += 1ms);
         if (chunk % 50 == 0)
-            board.poll(kStart + (at += 30ms), true);
+            board.poll(kStart + (at += 30ms), kStart);
     }
     // Whatever the noise left half-received is given up at the quiet gap; then the board
     // answers as before.
-    board.poll(kStart + (at += 30ms), true);
+    board.poll(kStart + (at += 30ms), kStart);
     EXPECT_EQ(send("TC", at += 30ms), "Vantrel SIM v1.0|");
     EXPECT_EQ(send("A", at += 1ms), "003");
 }

@@ -101,7 +101,7 @@ TEST_F(StoreFileTest, AWriteIsKeptForTheNextStart) {
         EXPECT_EQ(::access(path.c_str(), F_OK), -1);
         EXPECT_EQ(board.receive("WG01.03.00.7C.00.01.|", kStart + 10ms), "OK");
         EXPECT_EQ(board.receive("WH", kStart + 20ms), ""); // an empty text, ended by the gap
-        board.poll(kStart + 50ms, true);
+        board.poll(kStart + 50ms, kStart);
         EXPECT_EQ(board.storedCommands()[7], "");
     }
     EXPECT_NE(readFile(path).find("7=01.03.00.7C.00.01.|\n"), std::string::npos);

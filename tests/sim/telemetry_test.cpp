@@ -35,7 +35,8 @@ protected:
     std::vector<Frame> runUntil(std::chrono::milliseconds end) {
         std::vector<Frame> frames;
         for (; now <= end; now += 1ms) {
-            std::string out = board.poll(kStart + now, lineIdle);
+            std::string out =
+                board.poll(kStart + now, lineIdle ? std::optional(kStart) : std::nullopt);
             if (!out.empty())
                 frames.push_back({now, out});
         }
@@ -191,12 +192,19 @@ protected:
         return settings;
     }
 
-    // Lets time pass in steps of 0.1 ms; returns the characters that left on the line.
-    std::string runFor(std::chrono::microseconds time) {
+    // Lets time pass in steps of step, the board looking at each; returns the characters
+    // that left on the line. The frames of each look go on the line as the simulated board's
+    // terminal puts them there: each at its start, as many as have fallen due.
+    std::string runFor(std::chrono::microseconds time, std::chrono::microseconds step = 100us) {
         std::string sent;
-        for (const auto end = now + time; now < end; now += 100us) {
-            line.push(board.poll(kStart + now, line.idle()), kStart + now);
-            sent += line.take(kStart + now);
+        for (const auto end = now + time; now < end; now += step) {
+            const SimTime at = kStart + now;
+            sent += line.take(at);
+            for (std::string out = board.poll(at, line.idleSince()); !out.empty();
+                 out = board.poll(at, line.idleSince())) {
+                line.pushOnSchedule(out, board.scheduledStart().value_or(at));
+                sent += line.take(at);
+            }
         }
         return sent;
     }
@@ -259,12 +267,34 @@ TEST_F(StreamTest, AnswersBetweenTwoFramesAndGoesOnAtOnce) {
     EXPECT_GE(sent.size(), 969u);
 }
 
+// A board that the machine holds up (it looks at its line only every 30 ms, then once after
+// 300 ms) keeps the stream's pace all the same: what fell due meanwhile goes at once.
+TEST_F(StreamTest, KeepsThePaceWhenItLooksLate) {
+    std::string sent = runFor(2ms); // a frame is on the line
+    for (const auto step : {30ms, 300ms})
+        sent += runFor(std::chrono::milliseconds(600), step);
+    const auto lastLook = now; // 1202 ms
+    sent += runFor(100us);
+    // Every character the line could carry since the open, in whole frames as they left.
+    EXPECT_EQ(sent.size(), std::size_t(lastLook / PacedLine::kCharacterTimeAt9600) + 1);
+    std::size_t end = 0;
+    EXPECT_EQ(framesAtStart(sent, end), sent.size() / 4);
+    EXPECT_NE(sent.find(kStatusFrame), std::string::npos);
+}
+
+TEST_F(StreamEveryPeriodTest, KeepsItsPeriodWhenItLooksLate) {
+    runFor(1ms);
+    now += 1s;
+    // The frames of 50, 100, ..., 1000 ms, all looked at only at 1001 ms.
+    EXPECT_EQ(runFor(100us).size(), 20u * 4u);
+}
+
 TEST_F(StreamTest, AFrameDueOnABusyLineWaitsForTheLineNotForTheClock) {
     runFor(2ms); // a frame is on the line
     ASSERT_FALSE(line.idle());
     // Woken only by the line itself meanwhile, or the board would spin until it is free.
-    EXPECT_EQ(board.nextWakeup(false), std::nullopt);
-    EXPECT_LE(board.nextWakeup(true), kStart + now);
+    EXPECT_EQ(board.nextWakeup(std::nullopt), std::nullopt);
+    EXPECT_LE(board.nextWakeup(kStart + now), kStart + now);
     EXPECT_TRUE(line.nextDue().has_value());
 }
 

@@ -46,7 +46,7 @@ WriteAndVerify writeThenReadBack(SimulatedBoard& board, const StoredCommands& te
         std::string request(kWritePrefixes[w]);
         request += text;
         std::string reply = board.receive(request, at += 100ms);
-        reply += board.poll(at += 50ms, true); // a request the board never saw stays unanswered
+        reply += board.poll(at += 50ms, kStart); // a request the board never saw stays unanswered
         run.acknowledgements.push_back(reply.substr(0, text.size()));
     }
     for (int k = 1; k <= 9; ++k) {
