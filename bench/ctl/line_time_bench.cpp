@@ -210,12 +210,13 @@ struct Line {
 void lineTimes(const Line& line, const QString& from) {
     const Board board(line.boardOptions);
     const QStringList port{"-p", board.port()};
+    // read asks for each command until two replies agree: twice on a clean line.
     const auto readLine = [](const QJsonObject& json) {
-        return readBytes(json["replies"].toArray());
+        return readBytes(json["replies"].toArray()) * json["reads"].toInt() / 9;
     };
     const QStringList write{"write", "--from", from};
-    // Nine reads; ten writes and nine reads back.
-    constexpr int kRead = 9;
+    // Each of the nine read twice; ten writes and nine reads back.
+    constexpr int kRead = 18;
     constexpr int kWrite = 19;
     std::printf("\n%s\n", line.name);
     row("read", measure(QStringList{"read"} + port, readLine, kRead), line.goal);

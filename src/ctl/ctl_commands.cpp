@@ -296,20 +296,25 @@ public:
         if (!o.saveName.isEmpty())
             checkSaveName();
         RowTexts texts;
+        int reads = 0;
         const auto replies = onBoard([&](ExchangePort& port) {
-            return readStoredCommands(port, [&](const StoredCommandReply& stored) {
+            std::array<StoredCommandReply, kCommandRows> first;
+            for (const StoredCommandRead& stored : kStoredCommandReads) {
                 showProgress(QStringLiteral("reading stored command %1 of 9").arg(stored.row));
-                texts.at(std::size_t(stored.row - 1)) =
-                    storedText(stored, QStringLiteral("stored command"));
-            });
+                auto [reply, text] = confirmedStoredCommand(port, stored, reads);
+                first.at(std::size_t(stored.row - 1)) = reply;
+                texts.at(std::size_t(stored.row - 1)) = text;
+            }
+            return first;
         });
         endProgress();
         requireStoredCommands(replies);
         if (!o.saveName.isEmpty())
             saveConfiguration(texts);
         if (o.json)
-            printJson(
-                QJsonObject{{"commands", jsonTexts(texts)}, {"replies", jsonReplies(replies)}});
+            printJson(QJsonObject{{"commands", jsonTexts(texts)},
+                                  {"replies", jsonReplies(replies)},
+                                  {"reads", reads}});
         else
             printTexts(texts);
         return ExitCode::kDone;
@@ -519,6 +524,53 @@ private:
 
     // The command a stored-command read gives, as `read` prints it; empty when the board
     // sent nothing (requireStoredCommands tells).
+    // One stored command, read until two replies of its form agree on it. The replies carry
+    // no checksum: a character the line changed can keep a reply's form ("01.06" for
+    // "01.07"), so one reply is never taken on its own. A reply without its form is read
+    // again; a board that does not answer is not asked again (requireStoredCommands tells).
+    // `reads` counts the requests sent.
+    std::pair<StoredCommandReply, QString>
+    confirmedStoredCommand(ExchangePort& port, const StoredCommandRead& stored, int& reads) const {
+        constexpr int kMostReads = 6;
+        std::pair<StoredCommandReply, QString> first;
+        QStringList seen;
+        std::optional<CtlFailure> lastFailure;
+        for (int attempt = 0; attempt < kMostReads; ++attempt) {
+            ++reads;
+            port.writeBytes(QByteArray(stored.request));
+            StoredCommandReply reply{
+                stored.row, port.read(kStoredCommandReplyChars, storedCommandReplyForm), QString()};
+            if (reply.reply.isEmpty() && seen.isEmpty() && !lastFailure)
+                return {reply, QString()};
+            QString text;
+            try {
+                text = storedText(reply, QStringLiteral("stored command"));
+            } catch (const CtlFailure& failure) {
+                if (failure.code != ExitCode::kOtherAnswer)
+                    throw;
+                lastFailure = failure;
+                continue;
+            }
+            reply.text = text;
+            if (seen.contains(text))
+                return {seen.indexOf(text) == 0 ? first.first : reply, text};
+            if (seen.isEmpty())
+                first = {reply, text};
+            seen << text;
+        }
+        if (seen.size() < 2 && lastFailure)
+            throw *lastFailure;
+        QStringList quoted;
+        for (const QString& text : seen)
+            quoted << QLatin1Char('"') + text + QLatin1Char('"');
+        throw CtlFailure{ExitCode::kOtherAnswer,
+                         QStringLiteral("stored command %1 (R%1) came back differently in %2 "
+                                        "reads: %3; nothing was saved")
+                             .arg(stored.row)
+                             .arg(kMostReads)
+                             .arg(quoted.join(QStringLiteral(", ")))};
+    }
+
     static QString storedText(const StoredCommandReply& stored, const QString& step) {
         if (stored.reply.isEmpty())
             return QString();
@@ -829,8 +881,9 @@ const CtlCommand kCommands[] = {
          "Reads the nine stored commands (\"R1\" .. \"R9\") and prints them one a line in board\n"
          "order, each as the configurator's edit shows it (ending in \"|\"). With --save NAME\n"
          "they are also stored as the configuration NAME in cfg.ini; an existing configuration\n"
-         "of that name is only replaced with --replace. A reply without the form of a stored\n"
-         "command ends the read with 6 and nothing is saved.\n",
+         "of that name is only replaced with --replace. The replies carry no checksum, so each\n"
+         "command is read until two replies of its form agree (at most six reads). A command\n"
+         "that never comes back alike twice ends the read with 6 and nothing is saved.\n",
      .options = kLineOptions + QStringList{"--cfg", "--save", "--replace"},
      .check = nullptr,
      .handler = &CtlRun::read},

@@ -35,8 +35,9 @@
       "cable): nothing was saved")                                                                 \
     X(kVerifyFailed, 5, "`write` read back commands that differ from those written")               \
     X(kOtherAnswer, 6,                                                                             \
-      "the board answered something else than a reply of the form the request expects, or a "      \
-      "reply that cannot be told apart from the telemetry in it: nothing was saved")               \
+      "the board answered something else than a reply of the form the request expects, a reply "   \
+      "that cannot be told apart from the telemetry in it, or a stored command read differently "  \
+      "each time: nothing was saved")                                                              \
     X(kInterrupted, 130, "stopped by Ctrl+C, SIGTERM or SIGHUP; the port has been released")
 
 namespace ExitCode {

@@ -1,17 +1,16 @@
 // vantrelctl against boards whose line corrupts one character in a hundred (a bit flipped or
 // a character lost): every `write` (read back) either leaves the board holding what it was
-// given or fails clearly; none reports a write as done that the board did not keep. The
-// truth is each board's store file. Boards unpaced and run side by side, so that many runs
-// take little time; bench/ctl/line_time_bench --noise counts hundreds at the line's pace,
-// reads included. (A read has no such guarantee: a flipped digit inside a stored command
-// keeps the reply's form, and the protocol carries no checksum.)
+// given or fails clearly, and every `read` either prints what the board holds or fails
+// clearly; none reports as done what is not so. The truth is each board's store file.
+// Boards unpaced and run side by side, so that many runs take little time;
+// bench/ctl/line_time_bench --noise counts hundreds at the line's pace.
 
 #include "ctl_process.h"
 #include "file_bytes.h"
 #include "simulated_board_process.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -66,7 +65,7 @@ class CtlNoiseTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void noWriteIsReportedAsDoneThatTheBoardDidNotKeep() {
+    void noWriteOrReadIsReportedAsDoneThatIsNotSo() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         std::vector<std::unique_ptr<SimulatedBoardProcess>> boards;
@@ -80,6 +79,7 @@ private slots:
             QVERIFY(!boards.back()->portName().isEmpty());
         }
         Counts writes;
+        Counts reads;
         for (int round = 0; round < kRounds; ++round) {
             std::vector<QStringList> commandLines;
             // Each write changes the set frequency, so that a write the board did not keep
@@ -98,13 +98,26 @@ private slots:
             const std::vector<CtlRun> writeRuns = runCtlAtOnce(commandLines);
             for (int b = 0; b < kBoards; ++b)
                 count(writes, writeRuns[b], stored(stores[b]) == written[b]);
+
+            std::vector<QStringList> readLines;
+            for (int b = 0; b < kBoards; ++b)
+                readLines.push_back({"read", "-p", boards[b]->portName()});
+            const std::vector<CtlRun> readRuns = runCtlAtOnce(readLines);
+            for (int b = 0; b < kBoards; ++b)
+                count(reads, readRuns[b],
+                      readRuns[b].out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) ==
+                          stored(stores[b]));
         }
         qInfo("write: %d right, %d clear failures, %d wrong reported as done", writes.right,
               writes.clear, writes.wrong);
+        qInfo("read: %d right, %d clear failures, %d wrong reported as done", reads.right,
+              reads.clear, reads.wrong);
         QCOMPARE(writes.wrong, 0);
+        QCOMPARE(reads.wrong, 0);
         // The line was noisy enough to corrupt some runs, and quiet enough to let some through.
         QVERIFY(writes.clear > 0);
         QVERIFY(writes.right > 0);
+        QVERIFY(reads.right > 0);
     }
 };
 

@@ -46,8 +46,9 @@ class CtlTraceTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
-    // The nine reads: the first reply fills its read and is followed by a status frame,
-    // which is dropped before the second request goes out.
+    // The nine stored commands, each read twice (two replies must agree): the first row's
+    // reply fills its read and is followed by a status frame, which is dropped before the
+    // next request goes out.
     void aKnownExchange() {
         PtyPeer peer;
         PeerBoard board;
@@ -69,6 +70,11 @@ private slots:
             "35 2E 30 36 2E 30 37 2E 30 38 2E 30 39 2E 30 41 2E 37 43 20 30 44  "
             "\"R1>  01.02.03.04.05.06.07.08.09.0A.7C 0D\"",
             "drop  4: 45 30 31 21  \"E01!\"",
+            "out   2: 52 31  \"R1\"",
+            "in    40 of 40, count reached: 52 31 3E 20 20 30 31 2E 30 32 2E 30 33 2E 30 34 2E 30 "
+            "35 2E 30 36 2E 30 37 2E 30 38 2E 30 39 2E 30 41 2E 37 43 20 30 44  "
+            "\"R1>  01.02.03.04.05.06.07.08.09.0A.7C 0D\"",
+            "drop  4: 45 30 31 21  \"E01!\"",
             "out   2: 52 32  \"R2\"",
             "in    28 of 40, reply complete: 52 32 3E 20 20 30 31 2E 30 36 2E 30 30 2E 30 31 2E 30 "
             "30 2E 30 31 2E 37 43 20 30 39  \"R2>  01.06.00.01.00.01.7C 09\"",
@@ -76,10 +82,10 @@ private slots:
         QCOMPARE(events.mid(1, expected.size()), expected);
         // Row 8's reply may still go on after its last character (its length counts whole
         // bytes): the quiet gap ends it.
-        QCOMPARE(events.value(1 + expected.size() + 11),
+        QCOMPARE(events.value(1 + expected.size() + 23),
                  QStringLiteral("in    16 of 40, quiet gap: 37 43 20 30 36 3E 20 20 30 31 2E 33 33 "
                                 "2E 30 41  \"7C 06>  01.33.0A\""));
-        QCOMPARE(events.size(), 2 + 9 * 2 + 2);
+        QCOMPARE(events.size(), 2 + 9 * 2 * 2 + 3);
         QCOMPARE(events.last(), QStringLiteral("close"));
     }
 
