@@ -383,7 +383,9 @@ void TForm1::buildMonitorColumn() {
         setFontSize(value, 12, true);
     }
 
-    Chart1 = place(new QChartView(this), "Chart1", {976, 272, 273, 209});
+    // The view is made with the monitor's chart: made without one, it builds a chart of its
+    // own first, only to give it up.
+    Chart1 = place(new QChartView(buildChart(), this), "Chart1", {976, 272, 273, 209});
     setupChart();
     CheckBox13 = makeCheckBox(this, "CheckBox13", {992, 440, 177, 17},
                               QStringLiteral("масштаб  \"Y\"=1А  (50A/10) "));
