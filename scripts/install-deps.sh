@@ -10,12 +10,14 @@ what=${1:-test}
 run_packages=(
     cmake ninja-build g++
     qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
+    qt6-l10n-tools qt6-tools-dev
     fonts-liberation2
 )
 test_packages=(
     libgtest-dev libgmock-dev
     xvfb xauth xdotool xclip imagemagick openbox
     clang-format clang-tidy
+    dpkg-dev lintian libxcb1-dev
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test tools included), checks the formatting, builds the
-# programs and the benchmarks as users get them (build/, optimised), runs clang-tidy, then
+# programs and the benchmarks as users get them (build/, optimised), runs clang-tidy, makes
+# the Debian package from that build and checks it, then
 # builds the programs and every test under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/) and runs every test there, once. Any failure,
 # finding or sanitizer report fails the command.
@@ -14,6 +15,10 @@ scripts/install-deps.sh test
 scripts/check-format.sh
 scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_benchmarks
 scripts/check-tidy.sh
+# The Debian package from the programs just built (nothing is compiled again), lintian on
+# it, then its fields, files and dependencies, and the unpacked vantrelctl started.
+package=$(scripts/package.sh | tail -n 1)
+tests/package/package_test.sh "$package"
 
 # -O1 -g1: half the build time of an optimised build with full debug information, and a
 # report still names the file and line.
