@@ -64,24 +64,31 @@ struct RowEntry {
 // The nine command rows, top to bottom: the order in which the board numbers its stored
 // commands. The one list of which control belongs to which row.
 const std::array<RowEntry, kCommandRows> kRows = {{
-    {M(StaticText1), "ПРОВЕРКИ СВЯЗИ <------------------", M(Edit1), true, M(Edit5), M(Edit6),
-     M(CheckBox3), true, M(Edit29), true, false, M(BitBtn2), false, 88},
-    {M(StaticText2), "ВПЕРЁД---------------------------------->", M(Edit4), false, M(Edit9),
-     M(Edit13), M(CheckBox4), false, M(Edit32), false, false, M(BitBtn8), true, 78},
-    {M(StaticText3), "НАЗАД------------------------------------>", M(Edit3), false, M(Edit10),
-     M(Edit14), M(CheckBox5), false, M(Edit33), false, true, M(BitBtn7), true, 104},
-    {M(StaticText4), "СТОП--------------------------------------->", M(Edit7), false, M(Edit20),
-     M(Edit15), M(CheckBox6), false, M(Edit34), false, true, M(BitBtn6), true, 128},
-    {M(StaticText5), "УСТ. ЧАСТОТУ------------------------>", M(Edit17), false, M(Edit11),
-     M(Edit16), M(CheckBox7), false, M(Edit35), true, true, M(BitBtn5), true, 152},
-    {M(StaticText6), "ЧИТАТЬ. ЧАСТОТУ<------------------", M(Edit8), false, M(Edit12), M(Edit23),
-     M(CheckBox8), true, M(Edit30), true, false, M(BitBtn3), false, 210},
-    {M(StaticText7), "ЧИТАТЬ.ТОК<---------------------------", M(Edit18), true, M(Edit21),
-     M(Edit24), M(CheckBox9), true, M(Edit31), true, false, M(BitBtn4), false, 234},
-    {M(StaticText8), "МАХ ТОК ЧАСТОТНИКА<-----------", M(Edit19), true, M(Edit22), M(Edit25),
-     M(CheckBox10), true, M(Edit36), true, true, M(BitBtn9), true, 224},
-    {M(StaticText9), "СБРОС ALARM ------------------------->", M(Edit26), true, M(Edit27),
-     M(Edit28), M(CheckBox11), false, M(Edit37), false, true, M(BitBtn10), true, 248},
+    {M(StaticText1), QT_TRANSLATE_NOOP("TForm1", "ПРОВЕРКИ СВЯЗИ <------------------"), M(Edit1),
+     true, M(Edit5), M(Edit6), M(CheckBox3), true, M(Edit29), true, false, M(BitBtn2), false, 88},
+    {M(StaticText2), QT_TRANSLATE_NOOP("TForm1", "ВПЕРЁД---------------------------------->"),
+     M(Edit4), false, M(Edit9), M(Edit13), M(CheckBox4), false, M(Edit32), false, false, M(BitBtn8),
+     true, 78},
+    {M(StaticText3), QT_TRANSLATE_NOOP("TForm1", "НАЗАД------------------------------------>"),
+     M(Edit3), false, M(Edit10), M(Edit14), M(CheckBox5), false, M(Edit33), false, true, M(BitBtn7),
+     true, 104},
+    {M(StaticText4), QT_TRANSLATE_NOOP("TForm1", "СТОП--------------------------------------->"),
+     M(Edit7), false, M(Edit20), M(Edit15), M(CheckBox6), false, M(Edit34), false, true, M(BitBtn6),
+     true, 128},
+    {M(StaticText5), QT_TRANSLATE_NOOP("TForm1", "УСТ. ЧАСТОТУ------------------------>"),
+     M(Edit17), false, M(Edit11), M(Edit16), M(CheckBox7), false, M(Edit35), true, true, M(BitBtn5),
+     true, 152},
+    {M(StaticText6), QT_TRANSLATE_NOOP("TForm1", "ЧИТАТЬ. ЧАСТОТУ<------------------"), M(Edit8),
+     false, M(Edit12), M(Edit23), M(CheckBox8), true, M(Edit30), true, false, M(BitBtn3), false,
+     210},
+    {M(StaticText7), QT_TRANSLATE_NOOP("TForm1", "ЧИТАТЬ.ТОК<---------------------------"),
+     M(Edit18), true, M(Edit21), M(Edit24), M(CheckBox9), true, M(Edit31), true, false, M(BitBtn4),
+     false, 234},
+    {M(StaticText8), QT_TRANSLATE_NOOP("TForm1", "МАХ ТОК ЧАСТОТНИКА<-----------"), M(Edit19), true,
+     M(Edit22), M(Edit25), M(CheckBox10), true, M(Edit36), true, true, M(BitBtn9), true, 224},
+    {M(StaticText9), QT_TRANSLATE_NOOP("TForm1", "СБРОС ALARM ------------------------->"),
+     M(Edit26), true, M(Edit27), M(Edit28), M(CheckBox11), false, M(Edit37), false, true,
+     M(BitBtn10), true, 248},
 }};
 
 // Keeps a control just made in its member of the window.
@@ -106,7 +113,7 @@ QLineEdit* TForm1::commandEdit(int row) const {
 
 void TForm1::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Изделие Vantrel (конфигуратор)"));
+    setWindowTitle(tr("Изделие Vantrel (конфигуратор)"));
     setFixedSize(kClientSize);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
@@ -136,8 +143,8 @@ void TForm1::buildLayout() {
 // Group A. Button1 comes first in the tab order.
 void TForm1::buildPortButtons() {
     Panel2 = makePanel(this, "Panel2", {8, 8, 233, 81}, hotLight);
-    Button1 = makeButton(this, "Button1", {16, 56, 161, 25}, QStringLiteral("Закрыть СОМ порт"));
-    Button2 = makeButton(this, "Button2", {16, 16, 161, 25}, QStringLiteral("Открыть СОМ порт"));
+    Button1 = makeButton(this, "Button1", {16, 56, 161, 25}, tr("Закрыть СОМ порт"));
+    Button2 = makeButton(this, "Button2", {16, 16, 161, 25}, tr("Открыть СОМ порт"));
 }
 
 // Group B.
@@ -146,15 +153,15 @@ void TForm1::buildLinkStrip() {
     Label12 = makeAutoLabel(Panel3, "Label12", {176, 48}, QStringLiteral("!!!"));
     setColors(Label12, lime);
     setFontSize(Label12, 14, true);
-    StaticText14 = makeStaticText(Panel3, "StaticText14", {408, 8, 249, 65},
-                                  QStringLiteral("Версия прошивки "), false);
+    StaticText14 =
+        makeStaticText(Panel3, "StaticText14", {408, 8, 249, 65}, tr("Версия прошивки "), false);
     setColors(StaticText14, skyBlue);
     setFontSize(StaticText14, 10, true);
-    Button4 = makeButton(this, "Button4", {256, 16, 209, 25},
-                         QStringLiteral("связь по USB (светодиоды на плате)"));
-    CheckBox1 = makeCheckBox(this, "CheckBox1", {472, 24, 49, 17}, QStringLiteral("цикл"));
+    Button4 =
+        makeButton(this, "Button4", {256, 16, 209, 25}, tr("связь по USB (светодиоды на плате)"));
+    CheckBox1 = makeCheckBox(this, "CheckBox1", {472, 24, 49, 17}, tr("цикл"));
     setColors(CheckBox1, lime, hotLight);
-    Button6 = makeButton(this, "Button6", {256, 56, 153, 25}, QStringLiteral("Адрес ProfiBus DP"));
+    Button6 = makeButton(this, "Button6", {256, 56, 153, 25}, tr("Адрес ProfiBus DP"));
     Button11 = makeButton(this, "Button11", {464, 56, 75, 25}, QStringLiteral("Versia"));
     Button11->hide();
 }
@@ -163,39 +170,38 @@ void TForm1::buildLinkStrip() {
 void TForm1::buildFlashStrip() {
     Panel4 = makePanel(this, "Panel4", {248, 96, 721, 49}, lime);
     Label11 = makeAutoLabel(Panel4, "Label11", {144, 8},
-                            QStringLiteral("читает записанные значения из ROM программы "
-                                           "контроллера"));
+                            tr("читает записанные значения из ROM программы "
+                               "контроллера"));
     setColors(Label11, green);
     setFontSize(Label11, 10, true);
     Label20 = makeLabel(Panel4, "Label20", {144, 24, 193, 17}, QString(38, QLatin1Char('.')));
     setColors(Label20, navy, green);
     setFontSize(Label20, 12, true);
-    Button10 =
-        makeButton(this, "Button10", {257, 104, 128, 33}, QStringLiteral("Прочитать FlashROM"));
+    Button10 = makeButton(this, "Button10", {257, 104, 128, 33}, tr("Прочитать FlashROM"));
 }
 
 // Group D.
 void TForm1::buildConfigurationsColumn() {
     Panel1 = makePanel(this, "Panel1", {8, 96, 233, 521}, hotLight);
-    Label6 = makeAutoLabel(Panel1, "Label6", {16, 8}, QStringLiteral("данные из файла cfg.ini"));
+    Label6 = makeAutoLabel(Panel1, "Label6", {16, 8}, tr("данные из файла cfg.ini"));
     setColors(Label6, white);
     setFontSize(Label6, 12, true);
-    Label5 = makeAutoLabel(Panel1, "Label5", {8, 88}, QStringLiteral("новое имя конфигурации"));
+    Label5 = makeAutoLabel(Panel1, "Label5", {8, 88}, tr("новое имя конфигурации"));
     setColors(Label5, white);
     setFontSize(Label5, 12, true);
-    StaticText12 = makeStaticText(
-        Panel1, "StaticText12", {8, 240, 217, 153},
-        QStringLiteral("Перед программированием контроллера установите JP4  и JP2 или JP3  для  "
-                       "сохранения данной конфигурации. После программирования  снемите JP4 и "
-                       "оставте JP2 или JP3  куда  была записана  конфигурация.   "),
-        true);
+    StaticText12 =
+        makeStaticText(Panel1, "StaticText12", {8, 240, 217, 153},
+                       tr("Перед программированием контроллера установите JP4  и JP2 или JP3  для  "
+                          "сохранения данной конфигурации. После программирования  снемите JP4 и "
+                          "оставте JP2 или JP3  куда  была записана  конфигурация.   "),
+                       true);
     setColors(StaticText12, lime, blue);
     setFontSize(StaticText12, 10, true);
     StaticText13 = makeStaticText(
         Panel1, "StaticText13", {8, 392, 217, 113},
-        QStringLiteral("JP1 не конфигурировать  т.к. он прошит один раз и только для работы с      "
-                       "          ВЕСПЕР Е3-9100 .                но можно тестировать в окне "
-                       "\"TEST\""),
+        tr("JP1 не конфигурировать  т.к. он прошит один раз и только для работы с      "
+           "          ВЕСПЕР Е3-9100 .                но можно тестировать в окне "
+           "\"TEST\""),
         true);
     setColors(StaticText13, lime, blue);
     setFontSize(StaticText13, 10, true);
@@ -204,16 +210,13 @@ void TForm1::buildConfigurationsColumn() {
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setFrame(false);
     setColors(ComboBox1, lime, black);
-    Button34 =
-        makeButton(this, "Button34", {24, 160, 209, 25}, QStringLiteral("Прочитать конфигугацию"));
+    Button34 = makeButton(this, "Button34", {24, 160, 209, 25}, tr("Прочитать конфигугацию"));
     Button34->hide();
     Edit2 = makeEdit(this, "Edit2", {16, 208, 217, 32});
     setColors(Edit2, red, black);
     setFontSize(Edit2, 14, true);
-    Button5 = makeButton(this, "Button5", {16, 248, 217, 33},
-                         QStringLiteral("Создать новую конигурацию"));
-    Button35 =
-        makeButton(this, "Button35", {16, 304, 217, 25}, QStringLiteral("Сохранить в cfg.ini"));
+    Button5 = makeButton(this, "Button5", {16, 248, 217, 33}, tr("Создать новую конигурацию"));
+    Button35 = makeButton(this, "Button35", {16, 304, 217, 25}, tr("Сохранить в cfg.ini"));
     setColors(Button35, lime);
     setFontSize(Button35, 10, true);
 }
@@ -223,17 +226,17 @@ void TForm1::buildConfigurationsColumn() {
 void TForm1::buildCommandTable() {
     Panel5 = makePanel(this, "Panel5", {248, 152, 721, 465}, black);
     Label7 = makeAutoLabel(Panel5, "Label7", {8, 8},
-                           QStringLiteral("Пакет должен содержать чётное количество байт и "
-                                          "заканчиваться символом \" | \" =>0x7C"));
+                           tr("Пакет должен содержать чётное количество байт и "
+                              "заканчиваться символом \" | \" =>0x7C"));
     setColors(Label7, lime);
     Label2 = makeAutoLabel(Panel5, "Label2", {8, 24},
-                           QStringLiteral("максимальное количество байт в команде не должно "
-                                          "превышать 10  без \"|\""));
+                           tr("максимальное количество байт в команде не должно "
+                              "превышать 10  без \"|\""));
     setColors(Label2, lime);
-    Label8 = makeLabel(Panel5, "Label8", {32, 64, 409, 20}, QStringLiteral("команды"));
+    Label8 = makeLabel(Panel5, "Label8", {32, 64, 409, 20}, tr("команды"));
     setColors(Label8, lime, hotLight);
     setFontSize(Label8, 12, true);
-    Label9 = makeAutoLabel(Panel5, "Label9", {472, 64}, QStringLiteral(" Ок!"));
+    Label9 = makeAutoLabel(Panel5, "Label9", {472, 64}, tr(" Ок!"));
     Label10 = makeAutoLabel(Panel5, "Label10", {528, 64}, QStringLiteral("Err!"));
     for (QLabel* heading : {Label9, Label10}) {
         setColors(heading, lime);
@@ -243,8 +246,7 @@ void TForm1::buildCommandTable() {
     Panel6 = makePanel(Panel5, "Panel6", {456, 32, 257, 425}, black);
     Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel6->setLineWidth(2);
-    Label14 = makeLabel(Panel6, "Label14", inTestWindow({76, 8, 101, 17}),
-                        QStringLiteral("ОКНО   \"TEST\""));
+    Label14 = makeLabel(Panel6, "Label14", inTestWindow({76, 8, 101, 17}), tr("ОКНО   \"TEST\""));
     Label21 =
         makeLabel(Panel6, "Label21", inTestWindow({116, 32, 81, 17}), QStringLiteral("T(ms) Send"));
     for (QLabel* heading : {Label14, Label21}) {
@@ -258,23 +260,22 @@ void TForm1::buildCommandTable() {
     CheckBox12 = makeCheckBox(Panel5, "CheckBox12", {8, 256, 17, 17});
     StaticText11 = makeStaticText(
         Panel5, "StaticText11", {32, 320, 409, 129},
-        QStringLiteral("Если нет команды \"МАХ ТОК ЧАСТОТНИКА\"  можно установить в ручную, надо  "
-                       "записать  его в  3-й байт в hex-формате  и  сохранить в конфигурации. Это  "
-                       "надо для расчёта тока  нагрузки  который будет отсылаться в ответе по "
-                       "PROFIBUS DP.  Слева отметить  чекбокс."),
+        tr("Если нет команды \"МАХ ТОК ЧАСТОТНИКА\"  можно установить в ручную, надо  "
+           "записать  его в  3-й байт в hex-формате  и  сохранить в конфигурации. Это  "
+           "надо для расчёта тока  нагрузки  который будет отсылаться в ответе по "
+           "PROFIBUS DP.  Слева отметить  чекбокс."),
         true);
     setColors(StaticText11, red, black);
     setFontSize(StaticText11, 10, true);
-    CheckBox2 = makeCheckBox(Panel5, "CheckBox2", {464, 376, 129, 17},
-                             QStringLiteral("Записать в FlashROM"));
+    CheckBox2 = makeCheckBox(Panel5, "CheckBox2", {464, 376, 129, 17}, tr("Записать в FlashROM"));
     setColors(CheckBox2, red, yellow);
     Button33 = makeButton(Panel5, "Button33", {464, 400, 241, 41},
-                          QStringLiteral("Записать конфигурацию в контроллер"));
+                          tr("Записать конфигурацию в контроллер"));
     setFontSize(Button33, 8, true);
     StaticText10 = makeStaticText(this, "StaticText10", {712, 464, 193, 57},
-                                  QStringLiteral("проверить команды до записи в контроллер.     "
-                                                 "            запись происходит сразу всех 9-ти  "
-                                                 "  команд в память "),
+                                  tr("проверить команды до записи в контроллер.     "
+                                     "            запись происходит сразу всех 9-ти  "
+                                     "  команд в память "),
                                   true);
     setColors(StaticText10, lime, black);
     setFontSize(StaticText10, 8, true);
@@ -294,7 +295,7 @@ void TForm1::buildCommandRow(int row) {
 
     QLabel* caption = keep(*this, entry.caption,
                            makeStaticText(Panel5, entry.caption.name, {32, top, 209, captionHeight},
-                                          QString::fromUtf8(entry.captionText), true));
+                                          tr(entry.captionText), true));
     setColors(caption, lime, black);
     setFontSize(caption, 8, true);
 
@@ -343,8 +344,7 @@ void TForm1::buildCommandRow(int row) {
 
 // Group F.
 void TForm1::buildMonitorColumn() {
-    Label13 =
-        makeLabel(this, "Label13", {976, 8, 273, 20}, QStringLiteral("обмен USB <---> Vantrel"));
+    Label13 = makeLabel(this, "Label13", {976, 8, 273, 20}, tr("обмен USB <---> Vantrel"));
     setColors(Label13, yellow, hotLight);
     setFontSize(Label13, 12, true);
     Memo1 = place(new ExchangeLogView(this), "Memo1", {976, 32, 273, 113});
@@ -362,17 +362,31 @@ void TForm1::buildMonitorColumn() {
         QColor valueColor;
     };
     const ReadOut readOuts[] = {
-        {M(Label17), {1032, 184, 81, 21}, "ОБ/МИН:", M(Label15), 184, lime},
-        {M(Label16), {976, 208, 137, 21}, "ЧАСТОТА (Hz):", M(Label18), 208, yellow},
-        {M(Label22), {984, 232, 129, 21}, "ТОК НАГР (A):", M(Label23), 232, red},
+        {M(Label17),
+         {1032, 184, 81, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ОБ/МИН:"),
+         M(Label15),
+         184,
+         lime},
+        {M(Label16),
+         {976, 208, 137, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ЧАСТОТА (Hz):"),
+         M(Label18),
+         208,
+         yellow},
+        {M(Label22),
+         {984, 232, 129, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ТОК НАГР (A):"),
+         M(Label23),
+         232,
+         red},
     };
     // The values reach to the window's edge: 65 pixels would cut a speed such as 39320.99992
     // or a current such as 3.15054945054945.
     const int valueWidth = kClientSize.width() - 1120;
     for (const ReadOut& r : readOuts) {
-        QLabel* caption =
-            keep(*this, r.caption,
-                 makeLabel(this, r.caption.name, r.captionPlace, QString::fromUtf8(r.captionText)));
+        QLabel* caption = keep(*this, r.caption,
+                               makeLabel(this, r.caption.name, r.captionPlace, tr(r.captionText)));
         setColors(caption, lime);
         setFontSize(caption, 12, true);
         QLabel* value = keep(*this, r.value,
@@ -387,11 +401,11 @@ void TForm1::buildMonitorColumn() {
     // own first, only to give it up.
     Chart1 = place(new QChartView(buildChart(), this), "Chart1", {976, 272, 273, 209});
     setupChart();
-    CheckBox13 = makeCheckBox(this, "CheckBox13", {992, 440, 177, 17},
-                              QStringLiteral("масштаб  \"Y\"=1А  (50A/10) "));
+    CheckBox13 =
+        makeCheckBox(this, "CheckBox13", {992, 440, 177, 17}, tr("масштаб  \"Y\"=1А  (50A/10) "));
     setColors(CheckBox13, black, red);
     setFontSize(CheckBox13, 6, true);
-    Button7 = makeButton(this, "Button7", {992, 456, 51, 17}, QStringLiteral("Сброс"));
+    Button7 = makeButton(this, "Button7", {992, 456, 51, 17}, tr("Сброс"));
     Button3 = makeButton(this, "Button3", {992, 520, 75, 25}, QStringLiteral("Button3"));
     Button8 = makeButton(this, "Button8", {992, 552, 75, 25}, QStringLiteral("Button8"));
     Button9 = makeButton(this, "Button9", {992, 584, 75, 25}, QStringLiteral("Button9"));

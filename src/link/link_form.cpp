@@ -48,7 +48,7 @@ void TForm1::openPort() {
 void TForm1::Button1Click() {
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox9, CheckBox10})
         box->setChecked(false);
-    StaticText14->setText(QStringLiteral("Версия прошивки"));
+    StaticText14->setText(tr("Версия прошивки"));
     ComPort1->close();
     Button2->setEnabled(true);
     Button1->setEnabled(false);
@@ -70,8 +70,8 @@ void TForm1::Button11Click() {
 }
 
 void TForm1::showSilentBoardMessage(const QString& more) {
-    QString text = QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, кабель и "
-                                  "питание платы.")
+    QString text = tr("Контроллер не ответил на порту %1: проверьте порт, кабель и "
+                      "питание платы.")
                        .arg(ComPort1->settings().portName);
     if (!more.isEmpty())
         text += QLatin1Char('\n') + more;

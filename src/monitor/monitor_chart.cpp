@@ -47,8 +47,8 @@ void saveChartImage(const QChart* chart) {
     QStringList fileTypes;
     for (const QSize& size : kPictureSizes)
         fileTypes
-            << QStringLiteral("Изображение PNG %1×%2 (*.png)").arg(size.width()).arg(size.height());
-    saveThroughDialog(QStringLiteral("Сохранить изображение"),
+            << TForm1::tr("Изображение PNG %1×%2 (*.png)").arg(size.width()).arg(size.height());
+    saveThroughDialog(TForm1::tr("Сохранить изображение"),
                       recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".png")),
                       fileTypes, [chart](int fileType) {
                           QByteArray png;
@@ -63,9 +63,9 @@ void saveChartImage(const QChart* chart) {
 // The points behind the lines, for a spreadsheet: the x of the stairs' corners would only
 // repeat them.
 void exportChartData(const QList<StairsLineSeries*>& series) {
-    saveThroughDialog(QStringLiteral("Экспорт данных"),
+    saveThroughDialog(TForm1::tr("Экспорт данных"),
                       recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".csv")),
-                      {QStringLiteral("Данные CSV (*.csv)")}, [series](int) {
+                      {TForm1::tr("Данные CSV (*.csv)")}, [series](int) {
                           QList<ChartSeriesData> data;
                           for (const StairsLineSeries* one : series) {
                               const StairsTrace& trace = one->trace();
@@ -83,7 +83,7 @@ void exportChartData(const QList<StairsLineSeries*>& series) {
 QChart* TForm1::buildChart() {
     using namespace WinColor;
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("МОНИТОР"));
+    chart->setTitle(TForm1::tr("МОНИТОР"));
     chart->setTitleBrush(lime);
     chart->setTitleFont(boldFont(8));
     chart->setBackgroundBrush(black);
@@ -140,10 +140,9 @@ void TForm1::setupChart() {
     Chart1->setBackgroundBrush(WinColor::black);
 
     Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(addMenuEntry(Chart1, QStringLiteral("Сохранить изображение…")), &QAction::triggered,
-            this, [this] { runHandler([this] { saveChartImage(Chart1->chart()); }); });
-    connect(addMenuEntry(Chart1, QStringLiteral("Экспорт данных…")), &QAction::triggered, this,
-            [this] { runHandler([this] {
-                         exportChartData({Series1, Series2, Series3});
-                     }); });
+    connect(addMenuEntry(Chart1, TForm1::tr("Сохранить изображение…")), &QAction::triggered, this,
+            [this] { runHandler([this] { saveChartImage(Chart1->chart()); }); });
+    connect(addMenuEntry(Chart1, TForm1::tr("Экспорт данных…")), &QAction::triggered, this, [this] {
+        runHandler([this] { exportChartData({Series1, Series2, Series3}); });
+    });
 }

@@ -41,8 +41,7 @@ void TForm1::Timer1Timer() {
     // types the current in amperes into the third byte of a template; the board needs it
     // to work out the load current it reports over PROFIBUS DP.
     if (CheckBox12->isChecked()) {
-        StaticText8->setText(
-            QStringLiteral("Введите ток в Амперах            (3-й байт в формате Hex)"));
+        StaticText8->setText(tr("Введите ток в Амперах            (3-й байт в формате Hex)"));
         setFontColor(StaticText8, WinColor::red);
         if (!MaxCurrentOverrideActive) {
             SavedMaxCurrentCommand = Edit19->text();
@@ -54,7 +53,7 @@ void TForm1::Timer1Timer() {
         if (MaxCurrentOverrideActive)
             Edit19->setText(SavedMaxCurrentCommand);
         MaxCurrentOverrideActive = false;
-        StaticText8->setText(QStringLiteral("МАХ ТОК ЧАСТОТНИКА<-----------"));
+        StaticText8->setText(tr("МАХ ТОК ЧАСТОТНИКА<-----------"));
         setFontColor(StaticText8, WinColor::lime);
         setFontColor(Edit19, WinColor::green);
     }
