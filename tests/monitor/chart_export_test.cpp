@@ -16,7 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

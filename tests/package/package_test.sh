@@ -14,7 +14,7 @@ fail() { echo "package test: $*" >&2; failures=$((failures + 1)); }
 
 field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Package) == vantrel-configurator ]] || fail "Package is '$(field Package)'"
-[[ $(field Version) =~ ^[0-9]+\.[0-9]+-[0-9]+$ ]] || fail "Version is '$(field Version)'"
+[[ $(field Version) =~ ^[0-9]+(\.[0-9]+)+-[0-9]+$ ]] || fail "Version is '$(field Version)'"
 [[ $(field Section) == electronics && $(field Priority) == optional ]] ||
     fail "Section/Priority are '$(field Section)'/'$(field Priority)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
