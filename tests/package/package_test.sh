@@ -3,7 +3,7 @@
 # dependencies came from the libraries (Qt 6 and the C++ library among them), every file a
 # user needs in its place, the manual pages compressed, no file outside /usr, and that the
 # unpacked vantrelctl starts and tells its version.
-#   tests/package/package_test.sh build/package/vantrel-configurator_1.0-1_amd64.deb
+#   tests/package/package_test.sh build/package/vantrel-configurator_1.1.0-1_amd64.deb
 set -euo pipefail
 package=${1:?usage: package_test.sh PACKAGE.deb}
 [[ -f $package ]] || { echo "package test: no $package" >&2; exit 1; }
