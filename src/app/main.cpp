@@ -5,8 +5,8 @@
 #include "app/tform1.h"
 #include "app/window_language.h"
 #include "config/config_location.h"
+#include "link/port_by_name.h"
 #include "link/port_failure.h"
-#include "link/serial_port_link.h"
 #include "link/wire_trace.h"
 
 #include <QTimer>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // An error that escapes the start or the message loop is shown like any other; the
     // program then ends normally.
     runHandler([&options, &trace] {
-        auto* port = new SerialPortLink;
+        auto* port = new PortByName;
         port->setTrace(trace.get());
         if (options.english)
             port->setCauseLanguage(CauseLanguage::English);

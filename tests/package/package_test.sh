@@ -31,6 +31,8 @@ for file in usr/bin/vantrel-configurator usr/bin/vantrelctl usr/bin/vantrel-boar
     usr/share/applications/vantrel-configurator.desktop \
     usr/share/icons/hicolor/scalable/apps/vantrel-configurator.svg \
     usr/share/man/man1/vantrelctl.1.gz usr/share/man/man1/vantrel-board-sim.1.gz \
+    usr/share/man/man1/vantrel-configurator.1.gz \
+    usr/share/bash-completion/completions/vantrelctl \
     usr/share/doc/vantrel-configurator/copyright \
     usr/share/doc/vantrel-configurator/changelog.Debian.gz; do
     [[ -f $unpacked/$file ]] || fail "missing /$file"
