@@ -5,7 +5,7 @@
 #   scripts/package.sh && sudo apt install ./build/package/vantrel-configurator_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim
+scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_docs
 rm -rf build/package
 (cd build && cpack -G DEB >/dev/null)
 package=$(ls build/package/vantrel-configurator_*.deb)

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/check-format.sh
-scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_benchmarks
+scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_docs vantrel_benchmarks
 # The Debian package from the programs just built (nothing is compiled again), lintian on
 # it, then its fields, files and dependencies, and the unpacked vantrelctl started.
 package=$(scripts/package.sh | tail -n 1)
