@@ -11,6 +11,7 @@ what=${1:-test}
 run_packages=(
     cmake ninja-build g++
     qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
+    qt6-l10n-tools qt6-tools-dev
     fonts-liberation2
 )
 test_packages=(
@@ -18,6 +19,7 @@ test_packages=(
     xvfb xauth xdotool xclip imagemagick openbox ser2net
     clang-format clang-tidy
     man-db bash-completion
+    dpkg-dev lintian libxcb1-dev
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test tools included), checks the formatting, builds the
-# programs and the benchmarks as users get them (build/, optimised), then builds the programs
-# and every test under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/) and runs every test there, once. clang-tidy runs over build/ meanwhile. Any
-# failure, finding or sanitizer report fails the command.
+# programs and the benchmarks as users get them (build/, optimised), makes the Debian package
+# from that build and checks it, then builds the programs and every test under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-asan/) and runs every
+# test there, once. clang-tidy runs over build/ meanwhile. Any failure, finding or sanitizer
+# report fails the command.
 #
 # Each test runs once, in the sanitizer build: it checks everything the optimised build of
 # the tests would, and memory and undefined behaviour besides. Compiling the tests twice
@@ -12,7 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/check-format.sh
-scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_benchmarks
+scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_docs vantrel_benchmarks
+# The Debian package from the programs just built (nothing is compiled again), lintian on
+# it, then its fields, files and dependencies, and the unpacked vantrelctl started.
+package=$(scripts/package.sh | tail -n 1)
+tests/package/package_test.sh "$package"
 
 # clang-tidy needs nothing more from build/. It runs at the lowest priority beside the
 # sanitizer build and the tests, on the processor time they leave: the tests spend most of

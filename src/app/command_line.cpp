@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/window_language.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -7,7 +9,8 @@ const QString kProgram = QStringLiteral("vantrel-configurator");
 } // namespace
 
 ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments,
-                                             const QString& traceFromEnvironment) {
+                                             const QString& traceFromEnvironment,
+                                             const QString& languageFromEnvironment) {
     QCommandLineParser parser;
     // "-cfg" reads as "--cfg", not as the letters c, f and g.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -16,7 +19,8 @@ ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments,
     const QCommandLineOption cfg(QStringLiteral("cfg"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, cfg, port, trace});
+    const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("LANG"));
+    parser.addOptions({help, version, cfg, port, trace, lang});
 
     ConfiguratorOptions options;
     auto refuse = [&](const QString& why) {
@@ -42,6 +46,15 @@ ConfiguratorOptions parseConfiguratorOptions(const QStringList& arguments,
         return refuse(QStringLiteral("Empty port name after '--port'."));
     if (parser.isSet(trace) && options.trace.isEmpty())
         return refuse(QStringLiteral("Empty file name after '--trace'."));
+    const QString language = parser.isSet(lang) ? parser.value(lang) : languageFromEnvironment;
+    if (!parser.isSet(lang) && language.isEmpty())
+        return options;
+    const std::optional<WindowLanguage> known = windowLanguageNamed(language);
+    if (!known)
+        return refuse(QStringLiteral("The window has no language '%1' (%2); it speaks ru or en.")
+                          .arg(language, parser.isSet(lang) ? QStringLiteral("--lang")
+                                                            : QStringLiteral("VANTREL_LANG")));
+    options.english = *known == WindowLanguage::English;
     return options;
 }
 
@@ -60,6 +73,8 @@ QString configuratorHelp(const QString& cfgNow) {
                "                  later opens preselect it in the dialog.\n"
                "  --trace FILE    Record every byte on the serial line and every event of the\n"
                "                  port in FILE (appended to); VANTREL_TRACE=FILE does the same.\n"
+               "  --lang LANG     The window's language: ru (the default) or en;\n"
+               "                  VANTREL_LANG=LANG does the same.\n"
                "\n"
                "Without --cfg, cfg.ini lies beside the program when that folder is writable or\n"
                "the file is there, else in $XDG_CONFIG_HOME/vantrel/ (~/.config/vantrel/).\n"

@@ -3,8 +3,10 @@
 #include "app/error_display.h"
 #include "app/port_at_start.h"
 #include "app/tform1.h"
+#include "app/window_language.h"
 #include "config/config_location.h"
 #include "link/port_by_name.h"
+#include "link/port_failure.h"
 #include "link/wire_trace.h"
 
 #include <QTimer>
@@ -23,8 +25,8 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const ConfiguratorOptions options =
-        parseConfiguratorOptions(arguments, qEnvironmentVariable("VANTREL_TRACE"));
+    const ConfiguratorOptions options = parseConfiguratorOptions(
+        arguments, qEnvironmentVariable("VANTREL_TRACE"), qEnvironmentVariable("VANTREL_LANG"));
     switch (options.action) {
     case ConfiguratorOptions::Action::ShowHelp:
         print(stdout, configuratorHelp(chooseConfigPlace(configPlaceFacts(options.cfgFile)).path));
@@ -47,6 +49,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application app(argc, argv);
+    if (options.english && !useWindowLanguage(WindowLanguage::English))
+        print(stderr, QStringLiteral("vantrel-configurator: the English texts are missing from "
+                                     "this build; the window stays Russian\n"));
 
     const ConfigPlace place = chooseConfigPlace(configPlaceFacts(options.cfgFile));
     if (const QString trouble = prepareConfigPlace(place); !trouble.isEmpty())
@@ -67,6 +72,8 @@ int main(int argc, char** argv) {
     runHandler([&options, &trace] {
         auto* port = new PortByName;
         port->setTrace(trace.get());
+        if (options.english)
+            port->setCauseLanguage(CauseLanguage::English);
         TForm1 form(port);
         form.show();
         // Opened from the message loop, as a click on the open button would be.

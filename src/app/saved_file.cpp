@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/error_display.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
@@ -21,7 +22,7 @@ void saveThroughDialog(const QString& title, const QString& proposedName,
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                          file.write(bytes) == bytes.size() && file.commit();
     if (!written)
-        showErrorDisplay(QStringLiteral("Не удалось записать %1: %2")
+        showErrorDisplay(QCoreApplication::translate("TForm1", "Не удалось записать %1: %2")
                              .arg(QDir::toNativeSeparators(target->path), file.errorString()));
 }
 

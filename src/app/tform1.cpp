@@ -50,7 +50,7 @@ TForm1::~TForm1() {
 
 void TForm1::showNotConnectedWarning() {
     Dialogs::current().showMessage(
-        QStringLiteral("USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
+        tr("USB связь не установлена! откройте для связи соответствующий  СОМ порт"));
 }
 
 void TForm1::paintProgress(std::initializer_list<QWidget*> changed) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 class QCheckBox;
+class QChart;
 class QChartView;
 class QComboBox;
 class QFrame;
@@ -269,7 +270,8 @@ private:
     QRect inTestWindow(const QRect& place) const;
     // Moves the window left and up just as far as it runs off its screen's available area.
     void keepOnScreen();
-    void setupChart();            // src/monitor
+    QChart* buildChart();         // src/monitor: the chart with its axes and series
+    void setupChart();            // src/monitor: Chart1's look and menu
     void fillConfigurationList(); // start-up fill, src/config
 
     // Binds control events to handlers; each subsystem binds its own.

@@ -68,7 +68,7 @@ struct RowEntry {
 constexpr std::array<RowEntry, kCommandRows> kRows = {{
     {.row = Row::LinkCheck,
      .caption = M(StaticText1),
-     .captionText = "ПРОВЕРКИ СВЯЗИ <------------------",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "ПРОВЕРКИ СВЯЗИ <------------------"),
      .command = M(Edit1),
      .capitals = true,
      .reply = M(Edit5),
@@ -83,7 +83,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 88},
     {.row = Row::Forward,
      .caption = M(StaticText2),
-     .captionText = "ВПЕРЁД---------------------------------->",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "ВПЕРЁД---------------------------------->"),
      .command = M(Edit4),
      .capitals = false,
      .reply = M(Edit9),
@@ -98,7 +98,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 78},
     {.row = Row::Backward,
      .caption = M(StaticText3),
-     .captionText = "НАЗАД------------------------------------>",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "НАЗАД------------------------------------>"),
      .command = M(Edit3),
      .capitals = false,
      .reply = M(Edit10),
@@ -113,7 +113,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 104},
     {.row = Row::Stop,
      .caption = M(StaticText4),
-     .captionText = "СТОП--------------------------------------->",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "СТОП--------------------------------------->"),
      .command = M(Edit7),
      .capitals = false,
      .reply = M(Edit20),
@@ -128,7 +128,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 128},
     {.row = Row::SetFrequency,
      .caption = M(StaticText5),
-     .captionText = "УСТ. ЧАСТОТУ------------------------>",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "УСТ. ЧАСТОТУ------------------------>"),
      .command = M(Edit17),
      .capitals = false,
      .reply = M(Edit11),
@@ -143,7 +143,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 152},
     {.row = Row::ReadFrequency,
      .caption = M(StaticText6),
-     .captionText = "ЧИТАТЬ. ЧАСТОТУ<------------------",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "ЧИТАТЬ. ЧАСТОТУ<------------------"),
      .command = M(Edit8),
      .capitals = false,
      .reply = M(Edit12),
@@ -158,7 +158,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 210},
     {.row = Row::ReadCurrent,
      .caption = M(StaticText7),
-     .captionText = "ЧИТАТЬ.ТОК<---------------------------",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "ЧИТАТЬ.ТОК<---------------------------"),
      .command = M(Edit18),
      .capitals = true,
      .reply = M(Edit21),
@@ -173,7 +173,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 234},
     {.row = Row::MaxCurrent,
      .caption = M(StaticText8),
-     .captionText = "МАХ ТОК ЧАСТОТНИКА<-----------",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "МАХ ТОК ЧАСТОТНИКА<-----------"),
      .command = M(Edit19),
      .capitals = true,
      .reply = M(Edit22),
@@ -188,7 +188,7 @@ constexpr std::array<RowEntry, kCommandRows> kRows = {{
      .sendTop = 224},
     {.row = Row::AlarmReset,
      .caption = M(StaticText9),
-     .captionText = "СБРОС ALARM ------------------------->",
+     .captionText = QT_TRANSLATE_NOOP("TForm1", "СБРОС ALARM ------------------------->"),
      .command = M(Edit26),
      .capitals = true,
      .reply = M(Edit27),
@@ -233,7 +233,7 @@ QLineEdit* TForm1::commandEdit(int row) const {
 
 void TForm1::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Изделие Vantrel (конфигуратор)"));
+    setWindowTitle(tr("Изделие Vantrel (конфигуратор)"));
     setFixedSize(kClientSize);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
@@ -263,8 +263,8 @@ void TForm1::buildLayout() {
 // Group A. Button1 comes first in the tab order.
 void TForm1::buildPortButtons() {
     Panel2 = makePanel(this, "Panel2", {8, 8, 233, 81}, hotLight);
-    Button1 = makeButton(this, "Button1", {16, 56, 161, 25}, QStringLiteral("Закрыть СОМ порт"));
-    Button2 = makeButton(this, "Button2", {16, 16, 161, 25}, QStringLiteral("Открыть СОМ порт"));
+    Button1 = makeButton(this, "Button1", {16, 56, 161, 25}, tr("Закрыть СОМ порт"));
+    Button2 = makeButton(this, "Button2", {16, 16, 161, 25}, tr("Открыть СОМ порт"));
 }
 
 // Group B.
@@ -273,15 +273,15 @@ void TForm1::buildLinkStrip() {
     Label12 = makeAutoLabel(Panel3, "Label12", {176, 48}, QStringLiteral("!!!"));
     setColors(Label12, lime);
     setFontSize(Label12, 14, true);
-    StaticText14 = makeStaticText(Panel3, "StaticText14", {408, 8, 249, 65},
-                                  QStringLiteral("Версия прошивки "), false);
+    StaticText14 =
+        makeStaticText(Panel3, "StaticText14", {408, 8, 249, 65}, tr("Версия прошивки "), false);
     setColors(StaticText14, skyBlue);
     setFontSize(StaticText14, 10, true);
-    Button4 = makeButton(this, "Button4", {256, 16, 209, 25},
-                         QStringLiteral("связь по USB (светодиоды на плате)"));
-    CheckBox1 = makeCheckBox(this, "CheckBox1", {472, 24, 49, 17}, QStringLiteral("цикл"));
+    Button4 =
+        makeButton(this, "Button4", {256, 16, 209, 25}, tr("связь по USB (светодиоды на плате)"));
+    CheckBox1 = makeCheckBox(this, "CheckBox1", {472, 24, 49, 17}, tr("цикл"));
     setColors(CheckBox1, lime, hotLight);
-    Button6 = makeButton(this, "Button6", {256, 56, 153, 25}, QStringLiteral("Адрес ProfiBus DP"));
+    Button6 = makeButton(this, "Button6", {256, 56, 153, 25}, tr("Адрес ProfiBus DP"));
     Button11 = makeButton(this, "Button11", {464, 56, 75, 25}, QStringLiteral("Versia"));
     Button11->hide();
 }
@@ -290,39 +290,38 @@ void TForm1::buildLinkStrip() {
 void TForm1::buildFlashStrip() {
     Panel4 = makePanel(this, "Panel4", {248, 96, 721, 49}, lime);
     Label11 = makeAutoLabel(Panel4, "Label11", {144, 8},
-                            QStringLiteral("читает записанные значения из ROM программы "
-                                           "контроллера"));
+                            tr("читает записанные значения из ROM программы "
+                               "контроллера"));
     setColors(Label11, green);
     setFontSize(Label11, 10, true);
     Label20 = makeLabel(Panel4, "Label20", {144, 24, 193, 17}, QString(38, QLatin1Char('.')));
     setColors(Label20, navy, green);
     setFontSize(Label20, 12, true);
-    Button10 =
-        makeButton(this, "Button10", {257, 104, 128, 33}, QStringLiteral("Прочитать FlashROM"));
+    Button10 = makeButton(this, "Button10", {257, 104, 128, 33}, tr("Прочитать FlashROM"));
 }
 
 // Group D.
 void TForm1::buildConfigurationsColumn() {
     Panel1 = makePanel(this, "Panel1", {8, 96, 233, 521}, hotLight);
-    Label6 = makeAutoLabel(Panel1, "Label6", {16, 8}, QStringLiteral("данные из файла cfg.ini"));
+    Label6 = makeAutoLabel(Panel1, "Label6", {16, 8}, tr("данные из файла cfg.ini"));
     setColors(Label6, white);
     setFontSize(Label6, 12, true);
-    Label5 = makeAutoLabel(Panel1, "Label5", {8, 88}, QStringLiteral("новое имя конфигурации"));
+    Label5 = makeAutoLabel(Panel1, "Label5", {8, 88}, tr("новое имя конфигурации"));
     setColors(Label5, white);
     setFontSize(Label5, 12, true);
-    StaticText12 = makeStaticText(
-        Panel1, "StaticText12", {8, 240, 217, 153},
-        QStringLiteral("Перед программированием контроллера установите JP4  и JP2 или JP3  для  "
-                       "сохранения данной конфигурации. После программирования  снемите JP4 и "
-                       "оставте JP2 или JP3  куда  была записана  конфигурация.   "),
-        true);
+    StaticText12 =
+        makeStaticText(Panel1, "StaticText12", {8, 240, 217, 153},
+                       tr("Перед программированием контроллера установите JP4  и JP2 или JP3  для  "
+                          "сохранения данной конфигурации. После программирования  снемите JP4 и "
+                          "оставте JP2 или JP3  куда  была записана  конфигурация.   "),
+                       true);
     setColors(StaticText12, lime, blue);
     setFontSize(StaticText12, 10, true);
     StaticText13 = makeStaticText(
         Panel1, "StaticText13", {8, 392, 217, 113},
-        QStringLiteral("JP1 не конфигурировать  т.к. он прошит один раз и только для работы с      "
-                       "          ВЕСПЕР Е3-9100 .                но можно тестировать в окне "
-                       "\"TEST\""),
+        tr("JP1 не конфигурировать  т.к. он прошит один раз и только для работы с      "
+           "          ВЕСПЕР Е3-9100 .                но можно тестировать в окне "
+           "\"TEST\""),
         true);
     setColors(StaticText13, lime, blue);
     setFontSize(StaticText13, 10, true);
@@ -331,16 +330,13 @@ void TForm1::buildConfigurationsColumn() {
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setFrame(false);
     setColors(ComboBox1, lime, black);
-    Button34 =
-        makeButton(this, "Button34", {24, 160, 209, 25}, QStringLiteral("Прочитать конфигугацию"));
+    Button34 = makeButton(this, "Button34", {24, 160, 209, 25}, tr("Прочитать конфигугацию"));
     Button34->hide();
     Edit2 = makeEdit(this, "Edit2", {16, 208, 217, 32});
     setColors(Edit2, red, black);
     setFontSize(Edit2, 14, true);
-    Button5 = makeButton(this, "Button5", {16, 248, 217, 33},
-                         QStringLiteral("Создать новую конигурацию"));
-    Button35 =
-        makeButton(this, "Button35", {16, 304, 217, 25}, QStringLiteral("Сохранить в cfg.ini"));
+    Button5 = makeButton(this, "Button5", {16, 248, 217, 33}, tr("Создать новую конигурацию"));
+    Button35 = makeButton(this, "Button35", {16, 304, 217, 25}, tr("Сохранить в cfg.ini"));
     setColors(Button35, lime);
     setFontSize(Button35, 10, true);
 }
@@ -350,17 +346,17 @@ void TForm1::buildConfigurationsColumn() {
 void TForm1::buildCommandTable() {
     Panel5 = makePanel(this, "Panel5", {248, 152, 721, 465}, black);
     Label7 = makeAutoLabel(Panel5, "Label7", {8, 8},
-                           QStringLiteral("Пакет должен содержать чётное количество байт и "
-                                          "заканчиваться символом \" | \" =>0x7C"));
+                           tr("Пакет должен содержать чётное количество байт и "
+                              "заканчиваться символом \" | \" =>0x7C"));
     setColors(Label7, lime);
     Label2 = makeAutoLabel(Panel5, "Label2", {8, 24},
-                           QStringLiteral("максимальное количество байт в команде не должно "
-                                          "превышать 10  без \"|\""));
+                           tr("максимальное количество байт в команде не должно "
+                              "превышать 10  без \"|\""));
     setColors(Label2, lime);
-    Label8 = makeLabel(Panel5, "Label8", {32, 64, 409, 20}, QStringLiteral("команды"));
+    Label8 = makeLabel(Panel5, "Label8", {32, 64, 409, 20}, tr("команды"));
     setColors(Label8, lime, hotLight);
     setFontSize(Label8, 12, true);
-    Label9 = makeAutoLabel(Panel5, "Label9", {472, 64}, QStringLiteral(" Ок!"));
+    Label9 = makeAutoLabel(Panel5, "Label9", {472, 64}, tr(" Ок!"));
     Label10 = makeAutoLabel(Panel5, "Label10", {528, 64}, QStringLiteral("Err!"));
     for (QLabel* heading : {Label9, Label10}) {
         setColors(heading, lime);
@@ -370,8 +366,7 @@ void TForm1::buildCommandTable() {
     Panel6 = makePanel(Panel5, "Panel6", {456, 32, 257, 425}, black);
     Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel6->setLineWidth(2);
-    Label14 = makeLabel(Panel6, "Label14", inTestWindow({76, 8, 101, 17}),
-                        QStringLiteral("ОКНО   \"TEST\""));
+    Label14 = makeLabel(Panel6, "Label14", inTestWindow({76, 8, 101, 17}), tr("ОКНО   \"TEST\""));
     Label21 =
         makeLabel(Panel6, "Label21", inTestWindow({116, 32, 81, 17}), QStringLiteral("T(ms) Send"));
     for (QLabel* heading : {Label14, Label21}) {
@@ -385,23 +380,22 @@ void TForm1::buildCommandTable() {
     CheckBox12 = makeCheckBox(Panel5, "CheckBox12", {8, 256, 17, 17});
     StaticText11 = makeStaticText(
         Panel5, "StaticText11", {32, 320, 409, 129},
-        QStringLiteral("Если нет команды \"МАХ ТОК ЧАСТОТНИКА\"  можно установить в ручную, надо  "
-                       "записать  его в  3-й байт в hex-формате  и  сохранить в конфигурации. Это  "
-                       "надо для расчёта тока  нагрузки  который будет отсылаться в ответе по "
-                       "PROFIBUS DP.  Слева отметить  чекбокс."),
+        tr("Если нет команды \"МАХ ТОК ЧАСТОТНИКА\"  можно установить в ручную, надо  "
+           "записать  его в  3-й байт в hex-формате  и  сохранить в конфигурации. Это  "
+           "надо для расчёта тока  нагрузки  который будет отсылаться в ответе по "
+           "PROFIBUS DP.  Слева отметить  чекбокс."),
         true);
     setColors(StaticText11, red, black);
     setFontSize(StaticText11, 10, true);
-    CheckBox2 = makeCheckBox(Panel5, "CheckBox2", {464, 376, 129, 17},
-                             QStringLiteral("Записать в FlashROM"));
+    CheckBox2 = makeCheckBox(Panel5, "CheckBox2", {464, 376, 129, 17}, tr("Записать в FlashROM"));
     setColors(CheckBox2, red, yellow);
     Button33 = makeButton(Panel5, "Button33", {464, 400, 241, 41},
-                          QStringLiteral("Записать конфигурацию в контроллер"));
+                          tr("Записать конфигурацию в контроллер"));
     setFontSize(Button33, 8, true);
     StaticText10 = makeStaticText(this, "StaticText10", {712, 464, 193, 57},
-                                  QStringLiteral("проверить команды до записи в контроллер.     "
-                                                 "            запись происходит сразу всех 9-ти  "
-                                                 "  команд в память "),
+                                  tr("проверить команды до записи в контроллер.     "
+                                     "            запись происходит сразу всех 9-ти  "
+                                     "  команд в память "),
                                   true);
     setColors(StaticText10, lime, black);
     setFontSize(StaticText10, 8, true);
@@ -421,7 +415,7 @@ void TForm1::buildCommandRow(int row) {
 
     QLabel* caption = keep(*this, entry.caption,
                            makeStaticText(Panel5, entry.caption.name, {32, top, 209, captionHeight},
-                                          QString::fromUtf8(entry.captionText), true));
+                                          tr(entry.captionText), true));
     setColors(caption, lime, black);
     setFontSize(caption, 8, true);
 
@@ -470,8 +464,7 @@ void TForm1::buildCommandRow(int row) {
 
 // Group F.
 void TForm1::buildMonitorColumn() {
-    Label13 =
-        makeLabel(this, "Label13", {976, 8, 273, 20}, QStringLiteral("обмен USB <---> Vantrel"));
+    Label13 = makeLabel(this, "Label13", {976, 8, 273, 20}, tr("обмен USB <---> Vantrel"));
     setColors(Label13, yellow, hotLight);
     setFontSize(Label13, 12, true);
     Memo1 = place(new ExchangeLogView(this), "Memo1", {976, 32, 273, 113});
@@ -489,17 +482,31 @@ void TForm1::buildMonitorColumn() {
         QColor valueColor;
     };
     const ReadOut readOuts[] = {
-        {M(Label17), {1032, 184, 81, 21}, "ОБ/МИН:", M(Label15), 184, lime},
-        {M(Label16), {976, 208, 137, 21}, "ЧАСТОТА (Hz):", M(Label18), 208, yellow},
-        {M(Label22), {984, 232, 129, 21}, "ТОК НАГР (A):", M(Label23), 232, red},
+        {M(Label17),
+         {1032, 184, 81, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ОБ/МИН:"),
+         M(Label15),
+         184,
+         lime},
+        {M(Label16),
+         {976, 208, 137, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ЧАСТОТА (Hz):"),
+         M(Label18),
+         208,
+         yellow},
+        {M(Label22),
+         {984, 232, 129, 21},
+         QT_TRANSLATE_NOOP("TForm1", "ТОК НАГР (A):"),
+         M(Label23),
+         232,
+         red},
     };
     // The values reach to the window's edge: 65 pixels would cut a speed such as 39320.99992
     // or a current such as 3.15054945054945.
     const int valueWidth = kClientSize.width() - 1120;
     for (const ReadOut& r : readOuts) {
-        QLabel* caption =
-            keep(*this, r.caption,
-                 makeLabel(this, r.caption.name, r.captionPlace, QString::fromUtf8(r.captionText)));
+        QLabel* caption = keep(*this, r.caption,
+                               makeLabel(this, r.caption.name, r.captionPlace, tr(r.captionText)));
         setColors(caption, lime);
         setFontSize(caption, 12, true);
         QLabel* value = keep(*this, r.value,
@@ -510,13 +517,15 @@ void TForm1::buildMonitorColumn() {
         setFontSize(value, 12, true);
     }
 
-    Chart1 = place(new QChartView(this), "Chart1", {976, 272, 273, 209});
+    // The view is made with the monitor's chart: made without one, it builds a chart of its
+    // own first, only to give it up.
+    Chart1 = place(new QChartView(buildChart(), this), "Chart1", {976, 272, 273, 209});
     setupChart();
-    CheckBox13 = makeCheckBox(this, "CheckBox13", {992, 440, 177, 17},
-                              QStringLiteral("масштаб  \"Y\"=1А  (50A/10) "));
+    CheckBox13 =
+        makeCheckBox(this, "CheckBox13", {992, 440, 177, 17}, tr("масштаб  \"Y\"=1А  (50A/10) "));
     setColors(CheckBox13, black, red);
     setFontSize(CheckBox13, 6, true);
-    Button7 = makeButton(this, "Button7", {992, 456, 51, 17}, QStringLiteral("Сброс"));
+    Button7 = makeButton(this, "Button7", {992, 456, 51, 17}, tr("Сброс"));
     Button3 = makeButton(this, "Button3", {992, 520, 75, 25}, QStringLiteral("Button3"));
     Button8 = makeButton(this, "Button8", {992, 552, 75, 25}, QStringLiteral("Button8"));
     Button9 = makeButton(this, "Button9", {992, 584, 75, 25}, QStringLiteral("Button9"));

@@ -2,6 +2,8 @@
 
 #include "base/cp1251.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString unstorableInWords(const QString& text, bool isName) {
@@ -10,15 +12,16 @@ QString unstorableInWords(const QString& text, bool isName) {
         return QString();
     switch (found->kind) {
     case Unstorable::Kind::LineBreak:
-        return QStringLiteral("перевод строки");
+        return QCoreApplication::translate("ConfigFile", "перевод строки");
     case Unstorable::Kind::Nul:
-        return QStringLiteral("нулевой символ (код 00)");
+        return QCoreApplication::translate("ConfigFile", "нулевой символ (код 00)");
     case Unstorable::Kind::ClosingBracket:
-        return QStringLiteral("закрывающую квадратную скобку «]»");
+        return QCoreApplication::translate("ConfigFile", "закрывающую квадратную скобку «]»");
     case Unstorable::Kind::OutsideCp1251:
         break;
     }
-    return QStringLiteral("символ «%1», которого нет в кодировке Windows-1251")
+    return QCoreApplication::translate("ConfigFile",
+                                       "символ «%1», которого нет в кодировке Windows-1251")
         .arg(found->character);
 }
 

@@ -79,9 +79,9 @@ bool refuseUnstorable(const TForm1& form, const QString& name, const QString& na
             const QString inCommand = unstorableInCommand(form.commandEdit(slot.row)->text());
             if (inCommand.isEmpty())
                 continue;
-            message = QStringLiteral("Команда в строке %1 «%2» (%3) содержит %4. Такая команда "
-                                     "испортит файл cfg.ini: ничего не записано, исправьте "
-                                     "команду!")
+            message = TForm1::tr("Команда в строке %1 «%2» (%3) содержит %4. Такая команда "
+                                 "испортит файл cfg.ini: ничего не записано, исправьте "
+                                 "команду!")
                           .arg(QString::number(slot.row), rowName(form, slot.row),
                                QLatin1String(slot.key), inCommand);
             break;
@@ -198,9 +198,9 @@ void TForm1::Button34Click() {
 void TForm1::Button5Click() {
     const QString newName = Edit2->text();
     if (refuseUnstorable(*this, newName,
-                         QStringLiteral("Имя в поле «новое имя конфигурации» содержит %1. Такое "
-                                        "имя испортит файл cfg.ini: ничего не записано, "
-                                        "исправьте имя!")))
+                         TForm1::tr("Имя в поле «новое имя конфигурации» содержит %1. Такое "
+                                    "имя испортит файл cfg.ini: ничего не записано, "
+                                    "исправьте имя!")))
         return;
     const bool intoSelected = newName == selectedConfigurationName(ComboBox1);
     if (!intoSelected)
@@ -218,18 +218,18 @@ void TForm1::Button35Click() {
     const QString name = selectedConfigurationName(ComboBox1);
     if (name.isEmpty()) {
         Dialogs::current().showMessage(
-            QStringLiteral("создайте новое имя конфигурации, а затем редактируйте!"));
+            TForm1::tr("создайте новое имя конфигурации, а затем редактируйте!"));
         return;
     }
     if (refuseUnstorable(*this, name,
-                         QStringLiteral("Имя конфигурации, выбранной в списке, содержит %1. "
-                                        "Такое имя испортит файл cfg.ini: ничего не записано.")))
+                         TForm1::tr("Имя конфигурации, выбранной в списке, содержит %1. "
+                                    "Такое имя испортит файл cfg.ini: ничего не записано.")))
         return;
     // At start the first configuration is selected but not loaded: a save then would
     // replace its nine commands with the empty edits, or with the board's, unasked.
     if (!m_selectionHeld &&
-        !Dialogs::current().askYesNo(QStringLiteral("Заменить конфигурацию «%1» текстами из "
-                                                    "полей? Она ещё не загружалась в поля.")
+        !Dialogs::current().askYesNo(TForm1::tr("Заменить конфигурацию «%1» текстами из "
+                                                "полей? Она ещё не загружалась в поля.")
                                          .arg(name)))
         return;
     ProfileFile file(configFilePath());

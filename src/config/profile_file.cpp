@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "config/ini_text.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -371,12 +372,14 @@ ConfigFileRefused::ConfigFileRefused(Reason reason, const QString& path, qint64 
           const QString failed =
               writing ? QStringLiteral("Unable to write to %1\n").arg(shown) : QString();
           if (reason == Reason::Busy)
-              return failed + QStringLiteral("Файл занят: другая программа записывает в него "
-                                             "дольше %1 с. Ничего не записано, повторите "
-                                             "попытку.")
+              return failed + QCoreApplication::translate(
+                                  "ConfigFile", "Файл занят: другая программа записывает в него "
+                                                "дольше %1 с. Ничего не записано, повторите "
+                                                "попытку.")
                                   .arg(ProfileFile::kLockWaitMs / 1000);
-          return failed + QStringLiteral("Файл %1 больше %2 МБ (%3 байт): такой файл "
-                                         "программа не читает и ничего в него не записывает.")
+          return failed + QCoreApplication::translate(
+                              "ConfigFile", "Файл %1 больше %2 МБ (%3 байт): такой файл "
+                                            "программа не читает и ничего в него не записывает.")
                               .arg(shown, QString::number(ProfileFile::kMaxBytes >> 20),
                                    QString::number(size));
       }()),

@@ -50,7 +50,7 @@ void TForm1::Button1Click() {
     for (QCheckBox* box : {commandRow(Row::LinkCheck).cycle, CheckBox1,
                            commandRow(Row::ReadCurrent).cycle, commandRow(Row::MaxCurrent).cycle})
         box->setChecked(false);
-    StaticText14->setText(QStringLiteral("Версия прошивки"));
+    StaticText14->setText(tr("Версия прошивки"));
     ComPort1->close();
     Button2->setEnabled(true);
     Button1->setEnabled(false);
@@ -72,8 +72,8 @@ void TForm1::Button11Click() {
 }
 
 void TForm1::showSilentBoardMessage(const QString& more) {
-    QString text = QStringLiteral("Контроллер не ответил на порту %1: проверьте порт, кабель и "
-                                  "питание платы.")
+    QString text = tr("Контроллер не ответил на порту %1: проверьте порт, кабель и "
+                      "питание платы.")
                        .arg(ComPort1->settings().portName);
     if (!more.isEmpty())
         text += QLatin1Char('\n') + more;

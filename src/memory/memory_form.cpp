@@ -34,8 +34,8 @@ void TForm1::Button10Click() {
     // Nine bare "|" from a board that said nothing must not be mistaken for its commands: a
     // write that followed would put nine empty commands into the board.
     if (noReplyAtAll(replies))
-        showSilentBoardMessage(QStringLiteral("В полях команд теперь только «|»: не записывайте "
-                                              "их в контроллер."));
+        showSilentBoardMessage(tr("В полях команд теперь только «|»: не записывайте "
+                                  "их в контроллер."));
 }
 
 void TForm1::Button33Click() {

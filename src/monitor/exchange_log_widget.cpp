@@ -16,14 +16,14 @@ ExchangeLogView::ExchangeLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setMaximumBlockCount(kMaxLines);
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_copy = addMenuEntry(this, QStringLiteral("Копировать"), QKeySequence::Copy);
+    m_copy = addMenuEntry(this, ExchangeLogView::tr("Копировать"), QKeySequence::Copy);
     m_copy->setEnabled(false);
-    m_selectAll = addMenuEntry(this, QStringLiteral("Выделить всё"), QKeySequence::SelectAll);
+    m_selectAll = addMenuEntry(this, ExchangeLogView::tr("Выделить всё"), QKeySequence::SelectAll);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     addAction(separator);
-    m_clear = addMenuEntry(this, QStringLiteral("Очистить журнал"));
-    m_save = addMenuEntry(this, QStringLiteral("Сохранить журнал…"));
+    m_clear = addMenuEntry(this, ExchangeLogView::tr("Очистить журнал"));
+    m_save = addMenuEntry(this, ExchangeLogView::tr("Сохранить журнал…"));
 
     connect(this, &QPlainTextEdit::copyAvailable, m_copy, &QAction::setEnabled);
     connect(m_copy, &QAction::triggered, this, &QPlainTextEdit::copy);
@@ -83,10 +83,10 @@ void ExchangeLogView::clearLog() {
 }
 
 void ExchangeLogView::saveLog() {
-    saveThroughDialog(QStringLiteral("Сохранить журнал"),
+    saveThroughDialog(ExchangeLogView::tr("Сохранить журнал"),
                       recordFileName(QStringLiteral("vantrel-log-"), QStringLiteral(".txt")),
-                      {QStringLiteral("Журнал (*.txt)"),
-                       QStringLiteral("Журнал со временем каждой строки (*.txt)")},
+                      {ExchangeLogView::tr("Журнал (*.txt)"),
+                       ExchangeLogView::tr("Журнал со временем каждой строки (*.txt)")},
                       [this](int fileType) {
                           return exchangeLogFile(loggedLines(), fileType == 1,
                                                  QTimeZone::systemTimeZone());

@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 #include "app/win_colors.h"
 #include "monitor/chart_csv.h"
+#include "monitor/chart_picture_widget.h"
 #include "monitor/stairs_line_series_widget.h"
 
 #include <QAction>
@@ -37,15 +38,24 @@ StairsLineSeries* makeSeries(QChart* chart, const char* name, const QString& tit
     return series;
 }
 
-// The chart as shown, for a report.
-void saveChartImage(QChartView* view) {
-    saveThroughDialog(QStringLiteral("Сохранить изображение"),
+// The sizes the save dialog offers the picture in, as its file types; the first is taken
+// when none is chosen.
+const QList<QSize> kPictureSizes = {kChartPictureSize, {2400, 1500}, {1200, 750}, {800, 500}};
+
+// The chart drawn for a report at the size chosen in the dialog.
+void saveChartImage(const QChart* chart) {
+    QStringList fileTypes;
+    for (const QSize& size : kPictureSizes)
+        fileTypes
+            << TForm1::tr("Изображение PNG %1×%2 (*.png)").arg(size.width()).arg(size.height());
+    saveThroughDialog(TForm1::tr("Сохранить изображение"),
                       recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".png")),
-                      {QStringLiteral("Изображение PNG (*.png)")}, [view](int) {
+                      fileTypes, [chart](int fileType) {
                           QByteArray png;
                           QBuffer buffer(&png);
                           buffer.open(QIODevice::WriteOnly);
-                          view->grab().save(&buffer, "PNG");
+                          drawChartPicture(*chart, kPictureSizes.value(fileType, kChartPictureSize))
+                              .save(&buffer, "PNG");
                           return png;
                       });
 }
@@ -53,25 +63,27 @@ void saveChartImage(QChartView* view) {
 // The points behind the lines, for a spreadsheet: the x of the stairs' corners would only
 // repeat them.
 void exportChartData(const QList<StairsLineSeries*>& series) {
-    saveThroughDialog(
-        QStringLiteral("Экспорт данных"),
-        recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".csv")),
-        {QStringLiteral("Данные CSV (*.csv)")}, [series](int) {
-            QList<ChartSeriesData> data;
-            for (const StairsLineSeries* one : series) {
-                const std::deque<QPointF>& points = one->trace().points();
-                data.append({one->name(), QList<QPointF>(points.begin(), points.end())});
-            }
-            return chartCsv(data);
-        });
+    saveThroughDialog(TForm1::tr("Экспорт данных"),
+                      recordFileName(QStringLiteral("vantrel-chart-"), QStringLiteral(".csv")),
+                      {TForm1::tr("Данные CSV (*.csv)")}, [series](int) {
+                          QList<ChartSeriesData> data;
+                          for (const StairsLineSeries* one : series) {
+                              const StairsTrace& trace = one->trace();
+                              data.append(
+                                  {one->name(),
+                                   QList<QPointF>(trace.points().begin(), trace.points().end()),
+                                   QList<PointTime>(trace.times().begin(), trace.times().end())});
+                          }
+                          return chartCsv(data);
+                      });
 }
 
 } // namespace
 
-void TForm1::setupChart() {
+QChart* TForm1::buildChart() {
     using namespace WinColor;
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("МОНИТОР"));
+    chart->setTitle(TForm1::tr("МОНИТОР"));
     chart->setTitleBrush(lime);
     chart->setTitleFont(boldFont(8));
     chart->setBackgroundBrush(black);
@@ -117,10 +129,10 @@ void TForm1::setupChart() {
         series->setDrawnXLimit(time->max());
     }
 
-    // The view comes with a chart of its own, which it gives up, not deletes, for this one.
-    QChart* first = Chart1->chart();
-    Chart1->setChart(chart);
-    delete first;
+    return chart;
+}
+
+void TForm1::setupChart() {
     Chart1->setRenderHint(QPainter::Antialiasing, false);
     Chart1->setRubberBand(QChartView::NoRubberBand);
     Chart1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -128,10 +140,9 @@ void TForm1::setupChart() {
     Chart1->setBackgroundBrush(WinColor::black);
 
     Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(addMenuEntry(Chart1, QStringLiteral("Сохранить изображение…")), &QAction::triggered,
-            this, [this] { runHandler([this] { saveChartImage(Chart1); }); });
-    connect(addMenuEntry(Chart1, QStringLiteral("Экспорт данных…")), &QAction::triggered, this,
-            [this] { runHandler([this] {
-                         exportChartData({Series1, Series2, Series3});
-                     }); });
+    connect(addMenuEntry(Chart1, TForm1::tr("Сохранить изображение…")), &QAction::triggered, this,
+            [this] { runHandler([this] { saveChartImage(Chart1->chart()); }); });
+    connect(addMenuEntry(Chart1, TForm1::tr("Экспорт данных…")), &QAction::triggered, this, [this] {
+        runHandler([this] { exportChartData({Series1, Series2, Series3}); });
+    });
 }

@@ -44,7 +44,7 @@ void TForm1::Timer1Timer() {
     const CommandRow maxCurrent = commandRow(Row::MaxCurrent);
     if (CheckBox12->isChecked()) {
         maxCurrent.caption->setText(
-            QStringLiteral("Введите ток в Амперах            (3-й байт в формате Hex)"));
+            tr("Введите ток в Амперах            (3-й байт в формате Hex)"));
         setFontColor(maxCurrent.caption, WinColor::red);
         if (!MaxCurrentOverrideActive) {
             SavedMaxCurrentCommand = maxCurrent.command->text();
@@ -56,7 +56,7 @@ void TForm1::Timer1Timer() {
         if (MaxCurrentOverrideActive)
             maxCurrent.command->setText(SavedMaxCurrentCommand);
         MaxCurrentOverrideActive = false;
-        maxCurrent.caption->setText(QStringLiteral("МАХ ТОК ЧАСТОТНИКА<-----------"));
+        maxCurrent.caption->setText(tr("МАХ ТОК ЧАСТОТНИКА<-----------"));
         setFontColor(maxCurrent.caption, WinColor::lime);
         setFontColor(maxCurrent.command, WinColor::green);
     }

@@ -285,7 +285,7 @@ private slots:
             names << m.captured(1) << m.captured(2) << m.captured(3);
         }
         names.removeAll(QString());
-        QCOMPARE(names.size(), 7); // -h, --help, -v, --version, --cfg, --port, --trace
+        QCOMPARE(names.size(), 8); // -h, --help, -v, --version, --cfg, --port, --trace, --lang
         const QString page = renderedPage(QStringLiteral("vantrel-configurator.1")).text;
         const QString options = section(page, QStringLiteral("OPTIONS")).join(u'\n');
         for (const QString& name : names)
