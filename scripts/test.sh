@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test tools included), checks the formatting, builds the
-# programs and the benchmarks as users get them (build/, optimised), makes the Debian package
-# from that build and checks it, then builds the programs and every test under
-# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-asan/) and runs every
-# test there, once. clang-tidy runs over build/ meanwhile. Any failure, finding or sanitizer
-# report fails the command.
+# programs and the benchmarks as users get them (build/, optimised), then builds the programs
+# and every test under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/) and runs every test there, once. clang-tidy and the Debian package (made from
+# build/ and checked) run meanwhile. Any failure, finding or sanitizer report fails the
+# command.
 #
 # Each test runs once, in the sanitizer build: it checks everything the optimised build of
 # the tests would, and memory and undefined behaviour besides. Compiling the tests twice
@@ -14,18 +14,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/check-format.sh
 scripts/build.sh vantrel-configurator vantrelctl vantrel-board-sim vantrel_docs vantrel_benchmarks
-# The Debian package from the programs just built (nothing is compiled again), lintian on
-# it, then its fields, files and dependencies, and the unpacked vantrelctl started.
-package=$(scripts/package.sh | tail -n 1)
-tests/package/package_test.sh "$package"
-
-# clang-tidy needs nothing more from build/. It runs at the lowest priority beside the
-# sanitizer build and the tests, on the processor time they leave: the tests spend most of
-# theirs waiting on the line, and a niced process barely delays them.
-tidy_log=$(mktemp)
-nice -n 19 scripts/check-tidy.sh >"$tidy_log" 2>&1 &
-tidy=$!
-trap 'kill "$tidy" 2>/dev/null || true; rm -f "$tidy_log"' EXIT
+# What needs only build/ runs at the lowest priority beside the sanitizer build and the
+# tests, on the processor time they leave (the tests spend most of theirs waiting on the
+# line, and a niced process barely delays them): clang-tidy, then the Debian package from the
+# programs just built (nothing is compiled again), lintian on it, its fields, files and
+# dependencies, and the unpacked vantrelctl started.
+beside_log=$(mktemp)
+nice -n 19 bash -c 'scripts/check-tidy.sh && package=$(scripts/package.sh | tail -n 1) &&
+    tests/package/package_test.sh "$package"' >"$beside_log" 2>&1 &
+beside=$!
+trap 'kill "$beside" 2>/dev/null || true; rm -f "$beside_log"' EXIT
 
 # -O1 -g1: half the build time of an optimised build with full debug information, and a
 # report still names the file and line.
@@ -35,8 +33,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
-echo "Waiting for clang-tidy"
-tidy_status=0
-wait "$tidy" || tidy_status=$?
-cat "$tidy_log"
-exit "$tidy_status"
+echo "Waiting for clang-tidy and the package"
+beside_status=0
+wait "$beside" || beside_status=$?
+cat "$beside_log"
+exit "$beside_status"
