@@ -22,9 +22,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -405,59 +408,149 @@ private:
         return status;
     }
 
+    // The monitor's lines go to standard output, or are appended to --output and written
+    // through one by one.
+    class MonitorLines {
+    public:
+        MonitorLines(const CtlOptions& o, QTextStream& out) : m_out(out) {
+            if (o.outputPath.isEmpty())
+                return;
+            m_file.setFileName(o.outputPath);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw CtlFailure{ExitCode::kFailure, cannotWrite()};
+        }
+        bool startsEmpty() const { return !m_file.isOpen() || m_file.size() == 0; }
+        void write(const QString& line) {
+            if (!m_file.isOpen()) {
+                m_out << line << '\n' << Qt::flush;
+                return;
+            }
+            const QByteArray bytes = line.toUtf8() + '\n';
+            if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+                throw CtlFailure{ExitCode::kFailure, cannotWrite()};
+        }
+
+    private:
+        QString cannotWrite() const {
+            return QStringLiteral("%1 cannot be written: %2")
+                .arg(m_file.fileName(), m_file.errorString());
+        }
+        QTextStream& m_out;
+        QFile m_file;
+    };
+
+    static QString localTime(const QDateTime& time) {
+        return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    }
+
+    static QString csvField(QString text) {
+        if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
+            return text;
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    }
+
     int monitor() {
-        qint64 bytes = 0;
-        const auto print = [&](const TelemetryFrameCutter::Frame& frame) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QString time =
-                now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        MonitorLines lines(o, out);
+        // With --reconnect every line has two more columns, filled on the lines of a gap.
+        const QString more = o.reconnect ? QStringLiteral(",,") : QString();
+        const auto printFrame = [&](const TimedFrame& timed) {
+            const QString time = localTime(timed.arrived);
+            const TelemetryFrameCutter::Frame& frame = timed.frame;
             if (frame.kind == TelemetryFrameCutter::Kind::H) {
                 const HFrame h = decodeHFrame(frame.bytes);
-                if (o.json)
-                    printJson(QJsonObject{{"time", time},
-                                          {"frame", "H"},
-                                          {"frequency_hz", h.frequencyHz()},
-                                          {"current_a", h.currentA()}});
-                else
-                    out << QStringLiteral("%1,H,%2,%3,\n")
-                               .arg(time, QString::number(h.frequencyHz(), 'g', 15),
-                                    QString::number(h.currentA(), 'g', 15));
+                lines.write(o.json ? jsonLine(QJsonObject{{"time", time},
+                                                          {"frame", "H"},
+                                                          {"frequency_hz", h.frequencyHz()},
+                                                          {"current_a", h.currentA()}})
+                                   : QStringLiteral("%1,H,%2,%3,%4")
+                                         .arg(time, QString::number(h.frequencyHz(), 'g', 15),
+                                              QString::number(h.currentA(), 'g', 15), more));
             } else {
                 const QString status = fromCp1251(frame.bytes.mid(1, 2));
-                if (o.json)
-                    printJson(QJsonObject{{"time", time}, {"frame", "E"}, {"status", status}});
-                else
-                    out << QStringLiteral("%1,E,,,%2\n").arg(time, status);
+                lines.write(
+                    o.json
+                        ? jsonLine(QJsonObject{{"time", time}, {"frame", "E"}, {"status", status}})
+                        : QStringLiteral("%1,E,,,%2%3").arg(time, csvField(status), more));
             }
-            out.flush();
         };
-        if (!o.json) {
-            out << "time,frame,frequency_hz,current_a,status\n";
-            out.flush();
+        // A gap's end is empty when the run ended before the port came back.
+        const auto printGap = [&](const QDateTime& start, const QDateTime& end,
+                                  const QString& cause) {
+            const QString endText = end.isValid() ? localTime(end) : QString();
+            lines.write(o.json ? jsonLine(QJsonObject{{"time", localTime(start)},
+                                                      {"frame", "gap"},
+                                                      {"end", endText},
+                                                      {"cause", cause}})
+                               : QStringLiteral("%1,gap,,,,%2,%3")
+                                     .arg(localTime(start), endText, csvField(cause)));
+        };
+        if (!o.json && lines.startsEmpty())
+            lines.write(QStringLiteral("time,frame,frequency_hz,current_a,status") +
+                        (o.reconnect ? QStringLiteral(",gap_end,cause") : QString()));
+
+        const PortHeld held; // Ctrl+C now ends the monitor, also while it waits for the port
+        const QDeadlineTimer deadline = o.seconds ? QDeadlineTimer(qint64(*o.seconds * 1000))
+                                                  : QDeadlineTimer(QDeadlineTimer::Forever);
+        const auto goOn = [&] { return !deadline.hasExpired() && !stopRequested(); };
+        qint64 bytes = 0;
+        std::unique_ptr<ExchangePort> port = makePort();
+        try {
+            port->open();
+        } catch (const AppError& error) {
+            throw CtlFailure{ExitCode::kPort, error.message()};
         }
-        onBoard([&](ExchangePort& port) {
-            // The board starts its telemetry after a request; the link-check byte is the one
-            // request that changes nothing on the drive.
-            sendLinkCheck(port);
-            TelemetryFrameCutter cutter;
-            const QDeadlineTimer deadline = o.seconds ? QDeadlineTimer(qint64(*o.seconds * 1000))
-                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+        while (port) {
             try {
-                while (!deadline.hasExpired() && !stopRequested()) {
-                    const QByteArray chunk = port.read(64);
-                    bytes += chunk.size();
-                    for (const TelemetryFrameCutter::Frame& frame : cutter.append(chunk))
-                        print(frame);
-                }
+                // The board starts its telemetry after a request; the link-check byte is the
+                // one request that changes nothing on the drive.
+                sendLinkCheck(*port);
+                followTelemetry(*port, goOn, printFrame, bytes);
+                port->closeWhenSent();
+                break;
             } catch (const ExchangeInterrupted&) {
                 // Ctrl+C is how a monitor without --seconds ends.
+                release(*port);
+                break;
+            } catch (const AppError& error) {
+                release(*port);
+                if (!o.reconnect)
+                    throw CtlFailure{ExitCode::kPort, error.message()};
+                const QDateTime start = QDateTime::currentDateTime();
+                const QString cause = error.message().split(QLatin1Char('\n')).join("; ");
+                message(QStringLiteral("%1; waiting for %2 to come back").arg(cause, o.port));
+                port = reopenedPort(goOn);
+                printGap(start, port ? QDateTime::currentDateTime() : QDateTime(), cause);
+                if (port)
+                    message(QStringLiteral("%1 is back; the monitor goes on").arg(o.port));
+            } catch (...) {
+                release(*port);
+                throw;
             }
-            return 0;
-        });
+        }
         if (bytes == 0)
             throw CtlFailure{ExitCode::kNoAnswer,
                              silentBoard() + QStringLiteral(" (no telemetry came)")};
         return ExitCode::kDone;
+    }
+
+    // The same port opened again once its name leads to a device again: tried every 100 ms
+    // while goOn() says so; none when it stops.
+    std::unique_ptr<ExchangePort> reopenedPort(const std::function<bool()>& goOn) {
+        constexpr int kRetryMs = 100;
+        constexpr int kStopLookMs = 20;
+        while (goOn()) {
+            std::unique_ptr<ExchangePort> port = makePort();
+            try {
+                port->open();
+                return port;
+            } catch (const AppError&) {
+                // Not back yet (no such device, or not yet usable).
+            }
+            for (int waited = 0; waited < kRetryMs && goOn(); waited += kStopLookMs)
+                QThread::msleep(kStopLookMs);
+        }
+        return nullptr;
     }
 
     // ---- The port ----
@@ -467,18 +560,8 @@ private:
     template <typename Operation>
     std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
         const PortHeld held; // Ctrl+C now ends the exchange and releases the port
-        SerialPortLink port;
-        PortSettings settings = o.line;
-        settings.portName = o.port;
-        port.setSettings(settings);
-        port.setReplyGapMs(o.replyGapMs);
-        // --reply-gap 0 keeps the window's timing exactly.
-        port.setReplyEndByForm(o.replyEndByForm && o.replyGapMs > 0);
-        // What the board sent before a request is no part of its reply.
-        port.setDropBeforeRequest(true);
-        port.setCauseLanguage(CauseLanguage::English);
-        port.setTrace(m_trace.get());
-        port.setInterruptFlag(m_stop);
+        const std::unique_ptr<ExchangePort> made = makePort();
+        ExchangePort& port = *made;
         try {
             port.open();
             auto result = operation(port);
@@ -496,6 +579,23 @@ private:
             release(port);
             throw;
         }
+    }
+
+    // The board's port, set up as every command uses it, not yet open.
+    std::unique_ptr<ExchangePort> makePort() const {
+        auto port = std::make_unique<SerialPortLink>();
+        PortSettings settings = o.line;
+        settings.portName = o.port;
+        port->setSettings(settings);
+        port->setReplyGapMs(o.replyGapMs);
+        // --reply-gap 0 keeps the window's timing exactly.
+        port->setReplyEndByForm(o.replyEndByForm && o.replyGapMs > 0);
+        // What the board sent before a request is no part of its reply.
+        port->setDropBeforeRequest(true);
+        port->setCauseLanguage(CauseLanguage::English);
+        port->setTrace(m_trace.get());
+        port->setInterruptFlag(m_stop);
+        return port;
     }
 
     // A port whose operation failed is released without sending what waits.
@@ -726,10 +826,12 @@ private:
         return QJsonObject{{"text", fromCp1251(bytes)}, {"hex", hexBytes(bytes)}};
     }
 
-    void printJson(const QJsonValue& value) {
+    void printJson(const QJsonValue& value) { out << jsonLine(value) << '\n'; }
+
+    static QString jsonLine(const QJsonValue& value) {
         const QJsonDocument document =
             value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-        out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
+        return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
     }
 
     const CtlOptions& o;

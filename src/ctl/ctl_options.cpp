@@ -53,12 +53,21 @@ const CommandHelp kCommands[] = {
      "--no-verify skips the read back and says \"sent, not verified\".\n"
      "Every command must keep the packet rules (see PACKETS below), or nothing is sent\n"
      "and the exit status is 2; --force sends them anyway, with a warning.\n"},
-    {"monitor", "monitor -p PORT [--seconds N]", "print the board's telemetry as CSV",
+    {"monitor", "monitor -p PORT [--seconds N] [--reconnect] [--output FILE]",
+     "print the board's telemetry as CSV",
      "Prints the telemetry frames the board sends, one a line, until N seconds have passed\n"
-     "or Ctrl+C: time (ISO 8601, local, milliseconds), frame (H or E), frequency_hz and\n"
-     "current_a of an H frame, status of an E frame (the two characters between \"E\" and\n"
-     "\"!\"). Sends the link-check byte \"1\" first: the board starts its telemetry after a\n"
-     "request. Ends with 4 when not a single byte came.\n"},
+     "or Ctrl+C: time (ISO 8601, local, milliseconds: when the frame's last character\n"
+     "arrived), frame (H or E), frequency_hz and current_a of an H frame, status of an E\n"
+     "frame (the two characters between \"E\" and \"!\"). Sends the link-check byte \"1\"\n"
+     "first: the board starts its telemetry after a request. Ends with 4 when not a single\n"
+     "byte came.\n"
+     "--reconnect: when the port goes away (an adapter unplugged, a board restarted), waits\n"
+     "for the same name to come back (a device path, a /dev/serial/by-id name), opens it\n"
+     "again with the same settings, sends \"1\" again and goes on. Each gap is one line:\n"
+     "frame \"gap\", time its start, and two more columns, gap_end (the time the port was\n"
+     "back) and cause (why it went); the CSV then has these two columns on every line.\n"
+     "--output FILE: the lines are appended to FILE (the header only when it is empty),\n"
+     "each written through at once, so that a run that is killed keeps every line.\n"},
     {"configs", "configs [show NAME | check [NAME]]",
      "list the configurations of cfg.ini, show one, or check them",
      "Lists the configurations of cfg.ini in the order of the file; `configs show NAME`\n"
@@ -97,6 +106,8 @@ const KnownOption kOptions[] = {
     {{"--save"}, true, {"read"}},
     {{"--replace"}, false, {"read"}},
     {{"--seconds"}, true, {"monitor"}},
+    {{"--reconnect"}, false, {"monitor"}},
+    {{"--output"}, true, {"monitor"}},
     {{"-h", "--help"}, false, {}},
     {{"--version"}, false, {}},
 };
@@ -194,6 +205,12 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
                 QStringLiteral("--seconds needs a number of seconds above 0, not \"%1\"")
                     .arg(value));
         o.seconds = seconds;
+    } else if (name == "--reconnect") {
+        o.reconnect = true;
+    } else if (name == "--output") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--output needs a file name"));
+        o.outputPath = value;
     } else if (name == "-h" || name == "--help") {
         o.help = true;
     } else if (name == "--version") {

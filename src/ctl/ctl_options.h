@@ -56,6 +56,8 @@ struct CtlOptions {
     QString saveName;              // read: --save
     bool replace = false;          // read: --replace
     std::optional<double> seconds; // monitor: --seconds
+    bool reconnect = false;        // monitor: --reconnect
+    QString outputPath;            // monitor: --output, appended to
 };
 
 // The subcommands, in the order --help lists them.
