@@ -132,6 +132,7 @@ private:
             QJsonArray array;
             for (const SerialPortEntry& port : list)
                 array.append(QJsonObject{{"name", port.portName},
+                                         {"by_id", port.stableName},
                                          {"description", port.description},
                                          {"manufacturer", port.manufacturer},
                                          {"simulated", isSimulatedBoard(port)}});
@@ -140,6 +141,8 @@ private:
         }
         for (const SerialPortEntry& port : list) {
             QString line = port.portName;
+            if (!port.stableName.isEmpty())
+                line += QLatin1Char('\t') + port.stableName;
             if (isSimulatedBoard(port)) {
                 line += QStringLiteral("\tsimulated Vantrel board");
             } else if (!port.description.isEmpty() || !port.manufacturer.isEmpty()) {

@@ -16,7 +16,10 @@ const CommandHelp kCommands[] = {
     {"ports", "ports", "list the serial ports and the running simulated boards",
      "Lists the system's serial ports, sorted by name, then the simulated boards that are\n"
      "running: the list the configurator's settings dialog offers. One port a line: the\n"
-     "name to give -p, then the adapter's description and maker when the system knows them.\n"},
+     "name to give -p; the adapter's name under /dev/serial/by-id/, which stays the same\n"
+     "when it is plugged in again or elsewhere, when it has one (-p takes it as well, whole\n"
+     "or its last part alone); then the adapter's description and maker when the system\n"
+     "knows them.\n"},
     {"version", "version -p PORT", "show the board's firmware version",
      "Sends \"TC\" and prints the version text the board answers (up to its \"|\"). A reply\n"
      "that is not a version text ending in \"|\" ends with 6.\n"},
@@ -315,8 +318,9 @@ CtlOptions parseCtlArguments(const QStringList& arguments) {
 QString ctlUsage(const QString& command) {
     const QString common = QStringLiteral(
         "Options of the board commands:\n"
-        "  -p, --port PORT      the board's port: a device path (/dev/ttyUSB0) or a\n"
-        "                       port name (ttyUSB0), as `vantrelctl ports` lists\n"
+        "  -p, --port PORT      the board's port: a device path (/dev/ttyUSB0), a port\n"
+        "                       name (ttyUSB0) or an adapter's /dev/serial/by-id/ name,\n"
+        "                       as `vantrelctl ports` lists\n"
         "  --baud N             line speed (default 9600)\n"
         "  --data-bits N        5 to 8 (default 8)\n"
         "  --parity P           none, odd, even, mark, space (default none)\n"
