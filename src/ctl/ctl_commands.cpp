@@ -9,6 +9,7 @@
 #include "console/packet_rules.h"
 #include "console/row_exchange.h"
 #include "ctl/ctl_input.h"
+#include "ctl/ctl_provision.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
 #include "link/port_list.h"
@@ -16,6 +17,7 @@
 #include "link/version_reply.h"
 #include "link/wire_trace.h"
 #include "memory/memory_operations.h"
+#include "memory/provisioning.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"
 
@@ -23,13 +25,20 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSaveFile>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,6 +131,8 @@ public:
             return read();
         if (c == "write")
             return write();
+        if (c == "provision")
+            return provision();
         return monitor();
     }
 
@@ -411,6 +422,130 @@ private:
         return status;
     }
 
+    // ---- Many boards ----
+
+    // The boards of provision, each once.
+    QStringList provisionPorts() const {
+        QStringList ports = o.ports;
+        if (!o.portsFrom.isEmpty())
+            ports = readPortFile(o.portsFrom);
+        if (o.allAdapters) {
+            for (const SerialPortEntry& entry : listedPorts()) {
+                if (!entry.stableName.isEmpty())
+                    ports << entry.stableName;
+            }
+            if (ports.isEmpty())
+                throw UsageError(QStringLiteral("no USB adapter with a name under %1: nothing "
+                                                "written")
+                                     .arg(byIdFolder()));
+        }
+        if (ports.size() > kMaxProvisionBoards)
+            throw UsageError(QStringLiteral("%1 boards given; provision takes at most %2")
+                                 .arg(ports.size())
+                                 .arg(kMaxProvisionBoards));
+        QHash<QString, QString> devices;
+        for (const QString& port : ports) {
+            const QString device = QFileInfo(SerialPortLink::devicePath(port)).canonicalFilePath();
+            const QString key = device.isEmpty() ? port : device;
+            if (devices.contains(key))
+                throw UsageError(QStringLiteral("%1 and %2 are the same port: nothing written")
+                                     .arg(devices.value(key), port));
+            devices.insert(key, port);
+        }
+        return ports;
+    }
+
+    int provision() {
+        const RowTexts texts = configurationTexts(ProfileFile(cfgPath()), o.configName);
+        checkWritable(texts);
+        QList<std::pair<int, QString>> rows;
+        for (int row = 1; row <= kCommandRows; ++row)
+            rows.append({row, texts.at(std::size_t(row - 1))});
+        checkPackets(rows, QStringLiteral("nothing written"));
+        const QStringList ports = provisionPorts();
+        // The report's file is made at once, so that a report that cannot be written stops the
+        // run before any board is touched; it is written whole at the end.
+        QSaveFile report(o.reportPath);
+        if (!o.reportPath.isEmpty() && !report.open(QIODevice::WriteOnly))
+            throw CtlFailure{
+                ExitCode::kFailure,
+                QStringLiteral("%1 cannot be written: %2").arg(o.reportPath, report.errorString())};
+
+        std::vector<ProvisionedBoard> boards(std::size_t(ports.size()));
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            boards[std::size_t(i)].port = ports[i];
+            boards[std::size_t(i)].byId = stableNameOf(ports[i]);
+        }
+        QMutex mutex;
+        std::vector<std::unique_ptr<QThread>> threads;
+        {
+            const PortHeld held; // Ctrl+C now stops every board and releases its port
+            for (ProvisionedBoard& board : boards) {
+                threads.emplace_back(QThread::create([&] {
+                    const std::unique_ptr<ExchangePort> port = makePort(board.port);
+                    {
+                        const QMutexLocker lock(&mutex);
+                        board.start = QDateTime::currentDateTime();
+                    }
+                    const ProvisionOutcome outcome = provisionBoard(
+                        *port, texts,
+                        [&](const QString& step) {
+                            const QMutexLocker lock(&mutex);
+                            board.step = step;
+                        },
+                        [&](const ProvisionOutcome& known) {
+                            const QMutexLocker lock(&mutex);
+                            board.outcome.firmware = known.firmware;
+                            board.outcome.address = known.address;
+                        });
+                    const QMutexLocker lock(&mutex);
+                    board.outcome = outcome;
+                    board.end = QDateTime::currentDateTime();
+                    board.step.clear();
+                    board.ended = true;
+                }));
+                threads.back()->start();
+            }
+            ProvisionView view(out, boards, ::isatty(STDOUT_FILENO) == 1 && !o.json);
+            for (const auto& thread : threads) {
+                while (!thread->wait(QDeadlineTimer(kProvisionRedrawMs))) {
+                    const QMutexLocker lock(&mutex);
+                    view.show();
+                }
+            }
+            view.show();
+        }
+        if (o.json)
+            out << jsonLine(provisionJson(boards)) << '\n';
+        int worst = ExitCode::kDone;
+        for (const ProvisionedBoard& board : boards)
+            worst = std::max(worst, provisionExitCode(board.outcome.result));
+        const auto count = [&](ProvisionOutcome::Result result) {
+            return std::count_if(boards.begin(), boards.end(), [&](const ProvisionedBoard& b) {
+                return b.outcome.result == result;
+            });
+        };
+        message(QStringLiteral("%1 of %2 boards verified")
+                    .arg(count(ProvisionOutcome::Result::Verified))
+                    .arg(boards.size()) +
+                (worst == ExitCode::kInterrupted
+                     ? QStringLiteral("; stopped, %1 not finished")
+                           .arg(count(ProvisionOutcome::Result::NotFinished))
+                     : QString()));
+        if (!o.reportPath.isEmpty()) {
+            const QByteArray bytes =
+                o.reportPath.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
+                    ? QJsonDocument(provisionJson(boards)).toJson()
+                    : provisionCsv(boards).toUtf8();
+            if (report.write(bytes) != bytes.size() || !report.commit()) {
+                message(QStringLiteral("%1 cannot be written: %2")
+                            .arg(o.reportPath, report.errorString()));
+                worst = std::max(worst, int(ExitCode::kFailure));
+            }
+        }
+        return worst;
+    }
+
     // The monitor's lines go to standard output, or are appended to --output and written
     // through one by one.
     class MonitorLines {
@@ -444,13 +579,6 @@ private:
 
     static QString localTime(const QDateTime& time) {
         return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-    }
-
-    static QString csvField(QString text) {
-        if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
-            return text;
-        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-               QLatin1Char('"');
     }
 
     int monitor() {
@@ -585,10 +713,10 @@ private:
     }
 
     // The board's port, set up as every command uses it, not yet open.
-    std::unique_ptr<ExchangePort> makePort() const {
+    std::unique_ptr<ExchangePort> makePort(const QString& name = {}) const {
         auto port = std::make_unique<SerialPortLink>();
         PortSettings settings = o.line;
-        settings.portName = o.port;
+        settings.portName = name.isEmpty() ? o.port : name;
         port->setSettings(settings);
         port->setReplyGapMs(o.replyGapMs);
         // --reply-gap 0 keeps the window's timing exactly.

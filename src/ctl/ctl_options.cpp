@@ -71,6 +71,25 @@ const CommandHelp kCommands[] = {
      "back) and cause (why it went); the CSV then has these two columns on every line.\n"
      "--output FILE: the lines are appended to FILE (the header only when it is empty),\n"
      "each written through at once, so that a run that is killed keeps every line.\n"},
+    {"provision",
+     "provision --config NAME (-p PORT [-p PORT]... | --ports-from FILE | --all-adapters)\n"
+     "          [--report FILE]",
+     "write and verify one configuration on many boards at once",
+     "Writes the nine commands of the configuration NAME into every board given, all at\n"
+     "once, each as `write --verify` does, after asking its firmware version and address.\n"
+     "The boards: each -p PORT (a device path, a port name or a /dev/serial/by-id/ name),\n"
+     "the ports of FILE (one a line; blank lines and lines starting with # skipped), or\n"
+     "--all-adapters: every USB adapter that has a /dev/serial/by-id/ name.\n"
+     "On a terminal a table of the boards is redrawn in place as they go: port, by-id name,\n"
+     "firmware version, address, the step each is at, and its result. Otherwise one line a\n"
+     "board as it ends, tab-separated: port, by-id name, firmware, address, result, what\n"
+     "went wrong. Results: verified, differs (read back, some rows differ), no answer,\n"
+     "other answer, port failed, not finished (Ctrl+C stops every board).\n"
+     "--report FILE writes every board as CSV (FILE ending in .csv) or JSON (.json): port,\n"
+     "by_id, firmware, address, result, differing_rows, start, end, message; written whole\n"
+     "at the end, also after Ctrl+C.\n"
+     "The exit status is the worst of the boards': 130 when any was not finished, else the\n"
+     "highest of 6 other answer, 5 differs, 4 no answer, 3 port failed, 0 verified.\n"},
     {"configs", "configs [show NAME | check [NAME]]",
      "list the configurations of cfg.ini, show one, or check them",
      "Lists the configurations of cfg.ini in the order of the file; `configs show NAME`\n"
@@ -87,7 +106,10 @@ struct KnownOption {
     QStringList commands; // the subcommands it belongs to; empty: every one
 };
 
-const QStringList kBoardCommands{"version", "link", "address", "send", "read", "write", "monitor"};
+// The commands on one board; provision works on many.
+const QStringList kOneBoardCommands{"version", "link",  "address", "send",
+                                    "read",    "write", "monitor"};
+const QStringList kBoardCommands = kOneBoardCommands + QStringList{"provision"};
 
 const KnownOption kOptions[] = {
     {{"-p", "--port"}, true, kBoardCommands},
@@ -98,10 +120,13 @@ const KnownOption kOptions[] = {
     {{"--flow"}, true, kBoardCommands},
     {{"--reply-gap"}, true, kBoardCommands},
     {{"--no-reply-end"}, false, kBoardCommands},
-    {{"--trace"}, true, kBoardCommands},
+    {{"--trace"}, true, kOneBoardCommands},
     {{"--json"}, false, {}},
-    {{"--cfg"}, true, {"send", "read", "write", "configs"}},
-    {{"--config"}, true, {"send", "write"}},
+    {{"--cfg"}, true, {"send", "read", "write", "configs", "provision"}},
+    {{"--config"}, true, {"send", "write", "provision"}},
+    {{"--ports-from"}, true, {"provision"}},
+    {{"--all-adapters"}, false, {"provision"}},
+    {{"--report"}, true, {"provision"}},
     {{"--from"}, true, {"write"}},
     {{"--verify"}, false, {"write"}},
     {{"--no-verify"}, false, {"write"}},
@@ -149,6 +174,20 @@ void applyOption(CtlOptions& o, const QString& name, const QString& value) {
         if (value.isEmpty())
             throw UsageError(QStringLiteral("--port needs a device path or a port name"));
         o.port = value;
+        o.ports << value;
+    } else if (name == "--ports-from") {
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("--ports-from needs a file name"));
+        o.portsFrom = value;
+    } else if (name == "--all-adapters") {
+        o.allAdapters = true;
+    } else if (name == "--report") {
+        if (!value.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+            !value.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+            throw UsageError(
+                QStringLiteral("--report needs a file ending in .csv or .json, not \"%1\"")
+                    .arg(value));
+        o.reportPath = value;
     } else if (name == "--baud") {
         const int rate = wholeNumber(name, value, 1, 4000000);
         // A rate the settings dialog lists is set as that entry, any other as "Custom".
@@ -241,7 +280,16 @@ void checkCommandLine(const CtlOptions& o, const QStringList& given) {
         throw UsageError(
             QStringLiteral("%1 takes no argument \"%2\"").arg(o.command, o.arguments[0]));
     }
-    if (kBoardCommands.contains(o.command) && o.port.isEmpty())
+    if (o.command == "provision") {
+        const int sources =
+            int(!o.ports.isEmpty()) + int(!o.portsFrom.isEmpty()) + int(o.allAdapters);
+        if (sources != 1)
+            throw UsageError(
+                QStringLiteral("provision needs its boards one way: -p PORT (as often as needed), "
+                               "--ports-from FILE or --all-adapters"));
+        if (o.configName.isEmpty())
+            throw UsageError(QStringLiteral("provision needs --config NAME"));
+    } else if (kBoardCommands.contains(o.command) && o.port.isEmpty())
         throw UsageError(QStringLiteral("%1 needs the board's port: -p PORT (see vantrelctl ports)")
                              .arg(o.command));
     if (o.command == "write" && o.configName.isEmpty() == o.fromFile.isEmpty())
@@ -355,7 +403,7 @@ QString ctlUsage(const QString& command) {
         if (command == QLatin1String(c.name))
             return QStringLiteral("Usage: vantrelctl %1 [options]\n%2\n%3\n%4%5")
                 .arg(QLatin1String(c.synopsis), QLatin1String(c.details), common, exitCodes,
-                     QStringList{"send", "write", "configs"}.contains(command)
+                     QStringList{"send", "write", "configs", "provision"}.contains(command)
                          ? QLatin1Char('\n') + packets
                          : QString());
     }

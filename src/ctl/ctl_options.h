@@ -58,6 +58,11 @@ struct CtlOptions {
     std::optional<double> seconds; // monitor: --seconds
     bool reconnect = false;        // monitor: --reconnect
     QString outputPath;            // monitor: --output, appended to
+
+    QStringList ports;        // provision: every -p, in order
+    QString portsFrom;        // provision: --ports-from
+    bool allAdapters = false; // provision: --all-adapters
+    QString reportPath;       // provision: --report, CSV or JSON by its extension
 };
 
 // The subcommands, in the order --help lists them.

@@ -72,3 +72,10 @@ bool isSimulatedBoard(const SerialPortEntry& entry) {
 void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
     systemPortsForTests() = std::move(ports);
 }
+
+QString stableNameOf(const QString& portName) {
+    const QString path = SerialPortLink::devicePath(portName);
+    if (QFileInfo(path).absolutePath() == QDir(byIdFolder()).absolutePath())
+        return path;
+    return stableNames().value(finalTarget(path));
+}

@@ -22,3 +22,7 @@ void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports);
 // links there).
 inline constexpr char kByIdFolderVariable[] = "VANTREL_SERIAL_BY_ID_DIR";
 QString byIdFolder();
+
+// The name under the by-id folder that leads to the same device as portName (itself when it
+// is one); empty when none does.
+QString stableNameOf(const QString& portName);
