@@ -385,6 +385,7 @@ void TForm1::buildMonitorColumn() {
 
     Chart1 = place(new QChartView(this), "Chart1", {976, 272, 273, 209});
     setupChart();
+    setupValueRecording();
     CheckBox13 = makeCheckBox(this, "CheckBox13", {992, 440, 177, 17},
                               QStringLiteral("масштаб  \"Y\"=1А  (50A/10) "));
     setColors(CheckBox13, black, red);

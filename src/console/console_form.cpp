@@ -126,6 +126,8 @@ void TForm1::BitBtn3Click() {
             const FrequencyReadout readout = frequencyReadout(code);
             Label18->setText(formatLabelNumber(readout.frequencyHz));
             Label15->setText(formatLabelNumber(readout.speedRpm));
+            recordValues(QStringLiteral("read-out"),
+                         {readout.frequencyHz, readout.speedRpm, std::nullopt});
         },
         CheckBox8);
 }
@@ -133,7 +135,11 @@ void TForm1::BitBtn3Click() {
 void TForm1::BitBtn4Click() {
     rowExchange(
         *this, Edit18,
-        [this](const QString& code) { Label23->setText(formatLabelNumber(currentReadout(code))); },
+        [this](const QString& code) {
+            const double current = currentReadout(code);
+            Label23->setText(formatLabelNumber(current));
+            recordValues(QStringLiteral("read-out"), {std::nullopt, std::nullopt, current});
+        },
         CheckBox9);
 }
 

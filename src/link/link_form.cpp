@@ -49,6 +49,7 @@ void TForm1::Button1Click() {
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox9, CheckBox10})
         box->setChecked(false);
     StaticText14->setText(QStringLiteral("Версия прошивки"));
+    stopRecording();
     ComPort1->close();
     Button2->setEnabled(true);
     Button1->setEnabled(false);
