@@ -7,7 +7,7 @@
 #include "dialog_recorder.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/inotify.h>
 #include <unistd.h>

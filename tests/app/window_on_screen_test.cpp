@@ -6,7 +6,7 @@
 #include "scripted_port.h"
 
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 class WindowOnScreenTest : public QObject {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include "pty_peer.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <random>

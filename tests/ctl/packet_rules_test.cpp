@@ -9,7 +9,7 @@
 #include "pty_peer.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

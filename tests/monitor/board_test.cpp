@@ -11,8 +11,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 class MonitorBoardTest : public QObject {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <ctime>

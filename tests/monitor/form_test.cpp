@@ -10,8 +10,8 @@
 #include <QCheckBox>
 #include <QLegend>
 #include <QPushButton>
+#include <QTest>
 #include <QValueAxis>
-#include <QtTest>
 
 class MonitorFormTest : public QObject {
     Q_OBJECT
