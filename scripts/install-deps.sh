@@ -2,7 +2,8 @@
 # Installs the Debian packages the configurator needs. "run" (the run command) installs what
 # building and running the configurator and the simulated board need; "test" (the test
 # command, and the default) adds the test tools: GoogleTest, the X tools of the
-# acceptance test, clang-format and clang-tidy. Only what is missing is installed; with everything present nothing is
+# acceptance test, clang-format and clang-tidy, man and bash-completion for the tests of the
+# manual pages and the completion. Only what is missing is installed; with everything present nothing is
 # downloaded. apt's own progress shows while it works.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ test_packages=(
     libgtest-dev libgmock-dev
     xvfb xauth xdotool xclip imagemagick openbox
     clang-format clang-tidy
+    man-db bash-completion
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;

@@ -9,6 +9,7 @@
 #include "console/packet_rules.h"
 #include "console/row_exchange.h"
 #include "ctl/ctl_input.h"
+#include "ctl/ctl_json.h"
 #include "ctl/ctl_provision.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
@@ -100,6 +101,10 @@ QString refusalText(const ConfigFileRefused& refused) {
         .arg(ProfileFile::kMaxBytes >> 20);
 }
 
+} // namespace
+
+namespace ctl {
+
 class CtlRun {
 public:
     CtlRun(const CtlOptions& options, QTextStream& out, QTextStream& err,
@@ -112,31 +117,10 @@ public:
                 [this](const QString& trouble) { message(trouble); });
     }
 
-    int run() {
-        const QString& c = o.command;
-        if (c == "ports")
-            return ports();
-        if (c == "configs")
-            return o.arguments.value(0) == QLatin1String("check") ? checkConfigurations()
-                                                                  : configs();
-        if (c == "version")
-            return version();
-        if (c == "link")
-            return link();
-        if (c == "address")
-            return address();
-        if (c == "send")
-            return send();
-        if (c == "read")
-            return read();
-        if (c == "write")
-            return write();
-        if (c == "provision")
-            return provision();
-        return monitor();
-    }
+    int run() { return (this->*findCtlCommand(o.command)->handler)(); }
 
-private:
+    // ---- The handlers of the subcommands (the table below) ----
+
     int ports() {
         const QList<SerialPortEntry> list = listedPorts();
         if (o.json) {
@@ -166,9 +150,14 @@ private:
         return ExitCode::kDone;
     }
 
+    int configsOrCheck() {
+        return o.arguments.value(0) == QLatin1String("check") ? checkConfigurations() : configs();
+    }
+
     int configs() {
         const ProfileFile file(cfgPath());
         if (o.arguments.isEmpty()) {
+            tellWhenMissing(file);
             const QStringList names = file.readSections();
             if (o.json)
                 printJson(QJsonArray::fromStringList(names));
@@ -194,6 +183,7 @@ private:
             names << o.arguments.at(1);
             configurationTexts(file, names.first()); // an unknown name is refused
         } else {
+            tellWhenMissing(file);
             names = file.readSections();
         }
         QJsonArray json;
@@ -516,7 +506,7 @@ private:
             view.show();
         }
         if (o.json)
-            out << jsonLine(provisionJson(boards)) << '\n';
+            out << compactJson(provisionJson(boards)) << '\n';
         int worst = ExitCode::kDone;
         for (const ProvisionedBoard& board : boards)
             worst = std::max(worst, provisionExitCode(board.outcome.result));
@@ -590,29 +580,29 @@ private:
             const TelemetryFrameCutter::Frame& frame = timed.frame;
             if (frame.kind == TelemetryFrameCutter::Kind::H) {
                 const HFrame h = decodeHFrame(frame.bytes);
-                lines.write(o.json ? jsonLine(QJsonObject{{"time", time},
-                                                          {"frame", "H"},
-                                                          {"frequency_hz", h.frequencyHz()},
-                                                          {"current_a", h.currentA()}})
+                lines.write(o.json ? compactJson(QJsonObject{{"time", time},
+                                                             {"frame", "H"},
+                                                             {"frequency_hz", h.frequencyHz()},
+                                                             {"current_a", h.currentA()}})
                                    : QStringLiteral("%1,H,%2,%3,%4")
                                          .arg(time, QString::number(h.frequencyHz(), 'g', 15),
                                               QString::number(h.currentA(), 'g', 15), more));
             } else {
                 const QString status = fromCp1251(frame.bytes.mid(1, 2));
-                lines.write(
-                    o.json
-                        ? jsonLine(QJsonObject{{"time", time}, {"frame", "E"}, {"status", status}})
-                        : QStringLiteral("%1,E,,,%2%3").arg(time, csvField(status), more));
+                lines.write(o.json
+                                ? compactJson(QJsonObject{
+                                      {"time", time}, {"frame", "E"}, {"status", status}})
+                                : QStringLiteral("%1,E,,,%2%3").arg(time, csvField(status), more));
             }
         };
         // A gap's end is empty when the run ended before the port came back.
         const auto printGap = [&](const QDateTime& start, const QDateTime& end,
                                   const QString& cause) {
             const QString endText = end.isValid() ? localTime(end) : QString();
-            lines.write(o.json ? jsonLine(QJsonObject{{"time", localTime(start)},
-                                                      {"frame", "gap"},
-                                                      {"end", endText},
-                                                      {"cause", cause}})
+            lines.write(o.json ? compactJson(QJsonObject{{"time", localTime(start)},
+                                                         {"frame", "gap"},
+                                                         {"end", endText},
+                                                         {"cause", cause}})
                                : QStringLiteral("%1,gap,,,,%2,%3")
                                      .arg(localTime(start), endText, csvField(cause)));
         };
@@ -665,6 +655,7 @@ private:
         return ExitCode::kDone;
     }
 
+private:
     // The same port opened again once its name leads to a device again: tried every 100 ms
     // while goOn() says so; none when it stops.
     std::unique_ptr<ExchangePort> reopenedPort(const std::function<bool()>& goOn) {
@@ -865,6 +856,14 @@ private:
         return m_cfgPath;
     }
 
+    // An empty list is no failure, but the user learns why it is empty.
+    void tellWhenMissing(const ProfileFile& file) {
+        if (!QFileInfo::exists(file.path()))
+            message(QStringLiteral("%1 does not exist: no configurations yet (--cfg FILE names "
+                                   "another cfg.ini)")
+                        .arg(file.path()));
+    }
+
     RowTexts configurationTexts(const ProfileFile& file, const QString& name) const {
         if (!configurationExists(file, name))
             throw UsageError(
@@ -909,7 +908,9 @@ private:
         } catch (const ConfigFileRefused&) {
             throw;
         } catch (const AppError& error) {
-            throw CtlFailure{ExitCode::kFailure, error.message()};
+            throw CtlFailure{ExitCode::kFailure,
+                             error.message() + QStringLiteral(": nothing saved (--cfg FILE names "
+                                                              "a cfg.ini you can write)")};
         }
         if (!saved)
             throw UsageError(QStringLiteral("configuration \"%1\" was saved into %2 by another "
@@ -957,13 +958,7 @@ private:
         return QJsonObject{{"text", fromCp1251(bytes)}, {"hex", hexBytes(bytes)}};
     }
 
-    void printJson(const QJsonValue& value) { out << jsonLine(value) << '\n'; }
-
-    static QString jsonLine(const QJsonValue& value) {
-        const QJsonDocument document =
-            value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-        return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-    }
+    void printJson(const QJsonValue& value) { out << compactJson(value) << '\n'; }
 
     const CtlOptions& o;
     QTextStream& out;
@@ -975,7 +970,217 @@ private:
     QString m_cfgPath;
 };
 
+} // namespace ctl
+
+namespace {
+
+using ctl::CtlRun;
+
+void checkSend(const CtlOptions& o) {
+    if (o.arguments.size() != 1)
+        throw UsageError(QStringLiteral("send needs one row number or command text"));
+}
+
+void checkWrite(const CtlOptions& o) {
+    takeNoWords(o);
+    if (o.configName.isEmpty() == o.fromFile.isEmpty())
+        throw UsageError(QStringLiteral("write needs either --config NAME or --from FILE"));
+}
+
+void checkConfigs(const CtlOptions& o) {
+    const qsizetype words = o.arguments.size();
+    const QString what = o.arguments.value(0);
+    if (!(words == 0 || (words == 2 && what == "show") ||
+          (words <= 2 && words >= 1 && what == "check")))
+        throw UsageError(
+            QStringLiteral("configs takes nothing, show and a name, or check and a name"));
+}
+
+void checkProvision(const CtlOptions& o) {
+    takeNoWords(o);
+    const int sources = int(!o.ports.isEmpty()) + int(!o.portsFrom.isEmpty()) + int(o.allAdapters);
+    if (sources != 1)
+        throw UsageError(QStringLiteral("provision needs its boards one way: -p PORT (as often as "
+                                        "needed), --ports-from FILE or --all-adapters"));
+    if (o.configName.isEmpty())
+        throw UsageError(QStringLiteral("provision needs --config NAME"));
+}
+
+// The options of every command that talks to the board; one board at a time has a trace.
+const QStringList kPortOptions{"--port",      "--baud", "--data-bits", "--parity",
+                               "--stop-bits", "--flow", "--reply-gap", "--no-reply-end"};
+const QStringList kLineOptions = kPortOptions + QStringList{"--trace"};
+
+// Every subcommand once: the parser, --help, the man page and the bash completion are made
+// from this table.
+const CtlCommand kCommands[] = {
+    {.name = "ports",
+     .form = "ports",
+     .summary = "list the serial ports and the running simulated boards",
+     .details =
+         "Lists the system's serial ports, sorted by name, then the simulated boards that are\n"
+         "running (announced in $VANTREL_BOARD_DIR, or /tmp/vantrel-board-sim-<uid>): the list\n"
+         "the configurator's settings dialog offers. One port a line: the name to give -p;\n"
+         "a tab and the adapter's name under /dev/serial/by-id/ when it has one, a name that\n"
+         "stays the same when it is plugged in again or elsewhere (-p takes it too, whole or\n"
+         "its last part alone; $VANTREL_SERIAL_BY_ID_DIR stands for that folder); then a tab\n"
+         "and the adapter's description and maker when the system knows them.\n",
+     .options = {},
+     .check = nullptr,
+     .handler = &CtlRun::ports},
+    {.name = "version",
+     .form = "version -p PORT",
+     .summary = "show the board's firmware version",
+     .details = "Sends \"TC\" and prints the version text the board answers (up to its \"|\"). A\n"
+                "reply that is not a version text ending in \"|\" ends with 6.\n",
+     .options = kLineOptions,
+     .check = nullptr,
+     .handler = &CtlRun::version},
+    {.name = "link",
+     .form = "link -p PORT",
+     .summary = "send the link-check byte (the board blinks its LEDs)",
+     .details = "Sends the single byte \"1\". The board shows the link on its LEDs; nothing is "
+                "read.\n",
+     .options = kLineOptions,
+     .check = nullptr,
+     .handler = &CtlRun::link},
+    {.name = "address",
+     .form = "address -p PORT",
+     .summary = "show the board's PROFIBUS DP address",
+     .details = "Sends \"A\" and prints the board's answer, up to three characters, as it comes.\n",
+     .options = kLineOptions,
+     .check = nullptr,
+     .handler = &CtlRun::address},
+    {.name = "send",
+     .form = "send -p PORT (ROW --config NAME | TEXT) [--force]",
+     .summary = "test one command on the drive",
+     .details =
+         "Sends \"TS\" and a command: row ROW (1 to 9, board order) of the configuration NAME,\n"
+         "or the command TEXT as given (any argument that is not a single digit 1 to 9, e.g.\n"
+         "\"01.03.00.24.00.01.|\"). Prints the board's reply and the converter's reply code; for\n"
+         "row 6 (read frequency) also the frequency and the speed, for row 7 (read current)\n"
+         "the current, in the configurator's number format.\n"
+         "Rows: 1 link check, 2 forward, 3 backward, 4 stop, 5 set frequency, 6 read frequency,\n"
+         "7 read current, 8 maximum current of the converter, 9 alarm reset.\n"
+         "The command must keep the packet rules (see PACKET RULES below), or nothing is sent\n"
+         "and the exit status is 2; --force sends it anyway, with a warning. A reply without\n"
+         "its form (\"r:\" and two hex bytes) ends with 6.\n",
+     .options = kLineOptions + QStringList{"--cfg", "--config", "--force"},
+     .check = checkSend,
+     .handler = &CtlRun::send},
+    {.name = "read",
+     .form = "read -p PORT [--save NAME [--replace]]",
+     .summary = "read the nine commands stored in the board's Flash ROM",
+     .details =
+         "Reads the nine stored commands (\"R1\" .. \"R9\") and prints them one a line in board\n"
+         "order, each as the configurator's edit shows it (ending in \"|\"). With --save NAME\n"
+         "they are also stored as the configuration NAME in cfg.ini; an existing configuration\n"
+         "of that name is only replaced with --replace. A reply without the form of a stored\n"
+         "command ends the read with 6 and nothing is saved.\n",
+     .options = kLineOptions + QStringList{"--cfg", "--save", "--replace"},
+     .check = nullptr,
+     .handler = &CtlRun::read},
+    {.name = "write",
+     .form = "write -p PORT (--config NAME | --from FILE) [--no-verify] [--force]",
+     .summary = "write nine commands into the board's Flash ROM",
+     .details =
+         "Writes the nine commands of the configuration NAME, or of FILE (nine lines in board\n"
+         "order, UTF-8, as `read` prints them; a regular file of at most 1 MiB, while a device,\n"
+         "a pipe or a FIFO is refused before anything is read), as the configurator's write\n"
+         "does: ten writes, \"WC\", \"WV\", \"WB\", \"WN\", \"WM\", \"WF\", \"WG\", \"WH\", \"WJ\" "
+         "for rows\n"
+         "1 to 9 and \"WW\" with the forward command again, last.\n"
+         "The nine are then read back and compared with what was written (a text without its\n"
+         "final \"|\" is compared with one): the board's answer to a write says nothing certain,\n"
+         "only the read back shows what it keeps. The rows that differ are printed and the\n"
+         "exit status is 5. --no-verify skips the read back and says \"sent, not verified\".\n"
+         "Every command must keep the packet rules (see PACKET RULES below), or nothing is\n"
+         "sent and the exit status is 2; --force sends them anyway, with a warning.\n",
+     .options = kLineOptions +
+                QStringList{"--cfg", "--config", "--from", "--verify", "--no-verify", "--force"},
+     .check = checkWrite,
+     .handler = &CtlRun::write},
+    {.name = "monitor",
+     .form = "monitor -p PORT [--seconds N] [--reconnect] [--output FILE]",
+     .summary = "print the board's telemetry as CSV",
+     .details =
+         "Prints the telemetry frames the board sends, one a line after a header line, until N\n"
+         "seconds have passed or Ctrl+C, which ends it normally: time (the local wall-clock\n"
+         "time of the line's arrival, ISO 8601 with milliseconds and the offset from UTC),\n"
+         "frame (H or E), frequency_hz and current_a of an H frame (decoded as the configurator\n"
+         "decodes it, with a point), status of an E frame (the two characters between \"E\" and\n"
+         "\"!\"). Sends the link-check byte \"1\" first: the board starts its telemetry after a\n"
+         "request. Ends with 4 when not a single byte came.\n"
+         "The time of a frame is the time its last character arrived (to a few milliseconds).\n"
+         "--reconnect: when the port goes away (an adapter unplugged, a board restarted), waits\n"
+         "for the same name to come back (a device path, a /dev/serial/by-id/ name), opens it\n"
+         "again with the same settings, sends \"1\" again and goes on. Each gap is one line:\n"
+         "frame \"gap\", its start as the time and two more columns, gap_end (when the port was\n"
+         "back; empty when the run ended first) and cause (why it went), which every line then\n"
+         "has; in JSON the keys end and cause. Ctrl+C ends it at any moment, waits included.\n"
+         "--output FILE: the lines are appended to FILE (the header only when it is empty),\n"
+         "each written through at once, so that a run that is killed keeps every line.\n",
+     .options = kLineOptions + QStringList{"--seconds", "--reconnect", "--output"},
+     .check = nullptr,
+     .handler = &CtlRun::monitor},
+    {.name = "provision",
+     .form = "provision --config NAME (-p PORT [-p PORT]... | --ports-from FILE | "
+             "--all-adapters) [--report FILE]",
+     .summary = "write and verify one configuration on many boards at once",
+     .details =
+         "Writes the nine commands of the configuration NAME into every board given, all at\n"
+         "once, each as `write` does with its read back, after asking its firmware version and\n"
+         "address. The boards: each -p PORT (a device path, a port name or a /dev/serial/by-id/\n"
+         "name), the ports of FILE, or --all-adapters: every USB adapter that has a\n"
+         "/dev/serial/by-id/ name. The same port twice is refused.\n"
+         "On a terminal a table of the boards is drawn again in place as they go: port, by-id\n"
+         "name, firmware version, address, the step each is at, its result. Otherwise one line\n"
+         "a board as it ends, tab-separated: port, by-id name, firmware, address, result, what\n"
+         "went wrong. Results: verified, differs (with the rows read back otherwise), no\n"
+         "answer, other answer, port failed, not finished (Ctrl+C stops every board).\n"
+         "--report FILE writes every board as CSV (FILE ending in .csv) or JSON (.json): port,\n"
+         "by_id, firmware, address, result, differing_rows, start, end, message; whole at the\n"
+         "end, also after Ctrl+C. The exit status is the worst of the boards': 130 when one was\n"
+         "not finished, else the highest of 6, 5, 4 and 3 as for `write`, 0 when all verified.\n"
+         "Every command must keep the packet rules (see PACKET RULES below), or nothing is\n"
+         "sent and the exit status is 2; --force sends them anyway, with a warning.\n",
+     .options = kPortOptions + QStringList{"--cfg", "--config", "--ports-from", "--all-adapters",
+                                           "--report", "--force"},
+     .check = checkProvision,
+     .handler = &CtlRun::provision},
+    {.name = "configs",
+     .form = "configs [show NAME | check [NAME]]",
+     .summary = "list the configurations of cfg.ini, show one, or check them",
+     .details =
+         "Lists the configurations of cfg.ini in the order of the file, and says on standard\n"
+         "error when there is no cfg.ini. `configs show NAME` prints the nine commands of one, a\n"
+         "line each in board order, as `read` prints them (so that its output can be given to\n"
+         "`write --from`). `configs check` checks every command of every configuration, or of\n"
+         "NAME, against the packet rules (see PACKET RULES below): a line for each\n"
+         "configuration whose commands keep them (\"NAME: ok\"), and one for each command that\n"
+         "breaks one (\"NAME: command ROW \"TEXT\" RULE\"); the exit status is then 2.\n",
+     .options = {"--cfg"},
+     .check = checkConfigs,
+     .handler = &CtlRun::configsOrCheck},
+};
+
 } // namespace
+
+std::span<const CtlCommand> ctlCommandTable() {
+    return kCommands;
+}
+
+const CtlCommand* findCtlCommand(const QString& name) {
+    for (const CtlCommand& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+bool takesOption(const CtlCommand& command, const CtlOption& option) {
+    return option.everyCommand || command.options.contains(option.names.last());
+}
 
 int runCtlCommand(const CtlOptions& options, QTextStream& out, QTextStream& err,
                   const volatile std::sig_atomic_t* stop, bool progressOnErr) {

@@ -96,14 +96,16 @@ private slots:
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
     }
 
-    void installsTheProgramsTheEntryTheIconAndTheManPages() {
+    void installsTheProgramsTheEntryTheIconTheManPagesAndTheCompletion() {
         const QStringList expected{"bin/vantrel-configurator",
                                    "bin/vantrel-board-sim",
                                    "bin/vantrelctl",
                                    "share/applications/vantrel-configurator.desktop",
                                    "share/icons/hicolor/scalable/apps/vantrel-configurator.svg",
                                    "share/man/man1/vantrelctl.1",
-                                   "share/man/man1/vantrel-board-sim.1"};
+                                   "share/man/man1/vantrel-board-sim.1",
+                                   "share/man/man1/vantrel-configurator.1",
+                                   "share/bash-completion/completions/vantrelctl"};
         for (const QString& file : expected) {
             const QFileInfo installed(prefix.filePath(file));
             QVERIFY2(installed.isFile(), qPrintable(file));
@@ -115,6 +117,15 @@ private slots:
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
         QVERIFY(entry.contains("\nExec=vantrel-configurator\n"));
         QVERIFY(entry.contains("\nIcon=vantrel-configurator\n"));
+        // The pages as the build made them, with the program's version; the completion for
+        // the name bash-completion loads it by.
+        const QByteArray page =
+            fileBytes(prefix.filePath(QStringLiteral("share/man/man1/vantrelctl.1")));
+        QVERIFY(page.contains("\"vantrelctl " VANTREL_VERSION "\""));
+        QVERIFY(!page.contains("\n@"));
+        QVERIFY(fileBytes(
+                    prefix.filePath(QStringLiteral("share/bash-completion/completions/vantrelctl")))
+                    .contains("\ncomplete -F _vantrelctl vantrelctl\n"));
     }
 
     // In a folder it may write, the installed program keeps its cfg.ini beside itself, and

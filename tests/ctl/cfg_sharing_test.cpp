@@ -243,7 +243,8 @@ private slots:
     }
 
     // The disk fills up while the new file is written: the old bytes stay, vantrelctl exits 1
-    // with the message the window shows, and the same save succeeds once there is room.
+    // with the message the window shows and a pointer to --cfg, and the same save succeeds
+    // once there is room.
     void fullDiskPartWay() {
         SimulatedBoardProcess board(quickBoard());
         const QString folder = dir.filePath(QStringLiteral("small"));
@@ -257,7 +258,9 @@ private slots:
 
         Finished run = runCtl(save(board.portName(), "NEW", path), errFile);
         QCOMPARE(run.code, ExitCode::kFailure);
-        QCOMPARE(run.err, QStringLiteral("vantrelctl: Unable to write to %1\n").arg(path));
+        QCOMPARE(run.err, QStringLiteral("vantrelctl: Unable to write to %1: nothing saved (--cfg "
+                                         "FILE names a cfg.ini you can write)\n")
+                              .arg(path));
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(replacementFiles(path), QStringList());
 

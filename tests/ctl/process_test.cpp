@@ -1,6 +1,7 @@
 // vantrelctl as an engineer's script runs it: the real executable against the simulated board
 // on a pseudo-terminal, or against a silent far end, with its output, JSON and exit codes.
 
+#include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
 #include "file_bytes.h"
 #include "pty_peer.h"
@@ -105,6 +106,18 @@ private slots:
             QVERIFY2(one.out.startsWith(QStringLiteral("Usage: vantrelctl ") + command),
                      qPrintable(one.out));
             QVERIFY(one.out.contains(QStringLiteral("Exit status")));
+            // The options it takes, and only those.
+            QStringList expected;
+            for (const CtlOption& option : ctlOptionTable()) {
+                if (takesOption(*findCtlCommand(command), option))
+                    expected << option.names;
+            }
+            static const QRegularExpression listed(QStringLiteral("^  (-[-\\w]+(?:, --[-\\w]+)?)"),
+                                                   QRegularExpression::MultilineOption);
+            QStringList options;
+            for (auto it = listed.globalMatch(one.out); it.hasNext();)
+                options << it.next().captured(1).split(QStringLiteral(", "));
+            QCOMPARE(options, expected);
         }
         const CtlRun version = ctl({"--version"});
         QCOMPARE(version.code, ExitCode::kDone);
@@ -145,6 +158,22 @@ private slots:
         QCOMPARE(run.code, ExitCode::kUsage);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
+    }
+
+    // Without cfg.ini there is nothing to list or check, and standard error says why; no
+    // file is made.
+    void configsWithoutCfgIni() {
+        for (const QStringList& arguments :
+             {QStringList{"configs"}, QStringList{"configs", "check"}}) {
+            const CtlRun run = ctl(arguments + QStringList{"--cfg", cfg});
+            QCOMPARE(run.code, ExitCode::kDone);
+            QCOMPARE(run.out, QString());
+            QCOMPARE(run.err, QStringLiteral("vantrelctl: %1 does not exist: no configurations "
+                                             "yet (--cfg FILE names another cfg.ini)\n")
+                                  .arg(cfg));
+        }
+        QCOMPARE(ctl({"configs", "--json", "--cfg", cfg}).out, QStringLiteral("[]\n"));
+        QVERIFY(!QFile::exists(cfg));
     }
 
     void portsListsARunningSimulatedBoard() {
@@ -224,6 +253,12 @@ private slots:
         const double hz = reply["code"].toString().toInt(nullptr, 16) * 0.01;
         QVERIFY2(hz > 0, qPrintable(run.out));
         QCOMPARE(reply["frequency_hz"].toDouble(), hz);
+        // The number as the decimal of the code's hundredths, without a tail of 17 digits.
+        const double hundredths = reply["code"].toString().toInt(nullptr, 16) / 100.0;
+        QVERIFY2(run.out.contains(QStringLiteral("\"frequency_hz\":") +
+                                  QString::number(hundredths, 'g', QLocale::FloatingPointShortest) +
+                                  u','),
+                 qPrintable(run.out));
         QCOMPARE(reply["speed_rpm"].toDouble(), qRound64(hz / 0.0166666667 * 1e5) / 1e5);
 
         run = ctl({"send", "7", "--config", "VESPER", "--cfg", cfg, "-p", port});
