@@ -1124,15 +1124,14 @@ const CtlCommand kCommands[] = {
      .check = nullptr,
      .handler = &CtlRun::monitor},
     {.name = "provision",
-     .form = "provision --config NAME (-p PORT [-p PORT]... | --ports-from FILE | "
-             "--all-adapters) [--report FILE]",
+     .form = "provision --config NAME -p PORT [-p PORT]...",
      .summary = "write and verify one configuration on many boards at once",
      .details =
          "Writes the nine commands of the configuration NAME into every board given, all at\n"
          "once, each as `write` does with its read back, after asking its firmware version and\n"
          "address. The boards: each -p PORT (a device path, a port name or a /dev/serial/by-id/\n"
-         "name), the ports of FILE, or --all-adapters: every USB adapter that has a\n"
-         "/dev/serial/by-id/ name. The same port twice is refused.\n"
+         "name); or instead --ports-from FILE, the ports of FILE; or --all-adapters, every USB\n"
+         "adapter that has a /dev/serial/by-id/ name. The same port twice is refused.\n"
          "On a terminal a table of the boards is drawn again in place as they go: port, by-id\n"
          "name, firmware version, address, the step each is at, its result. Otherwise one line\n"
          "a board as it ends, tab-separated: port, by-id name, firmware, address, result, what\n"
