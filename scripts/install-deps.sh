@@ -15,7 +15,7 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev
-    xvfb xauth xdotool xclip imagemagick openbox
+    xvfb xauth xdotool xclip imagemagick openbox ser2net
     clang-format clang-tidy
     man-db bash-completion
 )

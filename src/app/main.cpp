@@ -4,7 +4,7 @@
 #include "app/port_at_start.h"
 #include "app/tform1.h"
 #include "config/config_location.h"
-#include "link/serial_port_link.h"
+#include "link/port_by_name.h"
 #include "link/wire_trace.h"
 
 #include <QTimer>
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     // An error that escapes the start or the message loop is shown like any other; the
     // program then ends normally.
     runHandler([&options, &trace] {
-        auto* port = new SerialPortLink;
+        auto* port = new PortByName;
         port->setTrace(trace.get());
         TForm1 form(port);
         form.show();

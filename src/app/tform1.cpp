@@ -4,7 +4,7 @@
 #include "app/event_hook.h"
 #include "base/cp1251.h"
 #include "link/packet_collector.h"
-#include "link/serial_port_link.h"
+#include "link/port_by_name.h"
 #include "monitor/exchange_log_view.h"
 
 #include <QFocusEvent>
@@ -16,7 +16,7 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(ExchangePort* port, QWidget* parent) : QWidget(parent) {
     buildLayout();
 
-    ComPort1 = port ? port : new SerialPortLink;
+    ComPort1 = port ? port : new PortByName;
     ComPort1->setParent(this);
     ComPort1->setObjectName(QStringLiteral("ComPort1"));
     ComDataPacket1 = new PacketCollector(200, this);

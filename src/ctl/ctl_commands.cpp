@@ -13,6 +13,7 @@
 #include "ctl/ctl_provision.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
+#include "link/port_by_name.h"
 #include "link/port_list.h"
 #include "link/serial_port_link.h"
 #include "link/version_reply.h"
@@ -705,7 +706,7 @@ private:
 
     // The board's port, set up as every command uses it, not yet open.
     std::unique_ptr<ExchangePort> makePort(const QString& name = {}) const {
-        auto port = std::make_unique<SerialPortLink>();
+        auto port = std::make_unique<PortByName>();
         PortSettings settings = o.line;
         settings.portName = name.isEmpty() ? o.port : name;
         port->setSettings(settings);

@@ -1,6 +1,7 @@
 #include "ctl/ctl_options.h"
 
 #include "ctl/ctl_commands.h"
+#include "link/port_by_name.h"
 
 namespace {
 
@@ -54,11 +55,15 @@ const CtlOption kOptions[] = {
     {.names = {"-p", "--port"},
      .value = "PORT",
      .help = "the board's port (needed): a device path (/dev/ttyUSB0), a port name (ttyUSB0) or an "
-             "adapter's /dev/serial/by-id/ name, as `vantrelctl ports` lists them; provision "
-             "takes it as often as there are boards",
+             "adapter's /dev/serial/by-id/ name, as `vantrelctl ports` lists them, or a network "
+             "port through ser2net: socket://HOST:PORT (raw TCP), rfc2217://HOST:PORT (sets the "
+             "line too); provision takes it as often as there are boards",
      .apply =
          [](CtlOptions& o, const QString& v) {
              o.port = required(v, "--port needs a device path or a port name");
+             if (const QString problem = PortByName::nameProblem(v, CauseLanguage::English);
+                 !problem.isEmpty())
+                 throw UsageError(problem);
              o.ports << o.port;
          }},
     {.names = {"--baud"},

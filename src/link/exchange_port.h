@@ -18,8 +18,9 @@ class WireTrace;
 // read inside one handler; nothing returns to the event loop in between. Failures raise
 // AppError with the port's failure text.
 //
-// A transport (the serial device of SerialPortLink; a network connection would be another)
-// implements the protected functions below. This class keeps what every transport shares:
+// A transport (the serial device of SerialPortLink, the network connection of
+// NetworkPortLink) implements the protected functions below; PortByName chooses one by the
+// port's name and hands them on to it. This class keeps what every transport shares:
 // the rules a read ends by (ReadRules, given to receive()), the dropping of input left
 // before a request, and the wire trace, which records each public call whatever the
 // transport.
@@ -98,6 +99,8 @@ signals:
     void errorWhileIdle(const QString& message);
 
 protected:
+    friend class PortByName;
+
     struct Received {
         QByteArray bytes;
         ReadEnd end = ReadEnd::TimedOut;

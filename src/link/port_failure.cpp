@@ -178,6 +178,29 @@ const CauseWords kCauses[] = {
     {PortCause::TransferFailed, "Порт %1 не принял данные.", "Port %1 did not take the data."},
     {PortCause::PurgeFailed, "Не удалось очистить буферы порта %1.",
      "Cannot clear the buffers of port %1."},
+    {PortCause::BadPortName,
+     "Неверное имя порта «%1»: сетевой порт пишется socket://УЗЕЛ:ПОРТ или rfc2217://УЗЕЛ:ПОРТ, "
+     "ПОРТ от 1 до 65535.",
+     "\"%1\" is no port name: a network port is socket://HOST:PORT or rfc2217://HOST:PORT, PORT "
+     "from 1 to 65535."},
+    {PortCause::HostNotFound, "Компьютер %2 (порт %1) не найден в сети. Проверьте его имя.",
+     "Host %2 of port %1 is not known: check its name."},
+    {PortCause::ConnectionRefused,
+     "%1 отказал в соединении. Проверьте номер порта и запущен ли ser2net на том компьютере.",
+     "%1 refused the connection: check the port number and that ser2net runs on that host."},
+    {PortCause::NoAnswer, "%1 не ответил за %2 с. Проверьте адрес, сеть и брандмауэр.",
+     "%1 did not answer within %2 s: check the address, the network and the firewall."},
+    {PortCause::NoComPortControl,
+     "%1 не поддерживает управление портом по RFC 2217. Для простого TCP укажите socket://.",
+     "%1 does not take RFC 2217 port control; for plain TCP name it socket://."},
+    {PortCause::SettingUnanswered, "%1 не ответил на настройку «%2: %3».",
+     "%1 did not answer the setting \"%2: %3\"."},
+    {PortCause::ClosedAtOpen, "%1 закрыл соединение (порт занят другим клиентом?).",
+     "%1 closed the connection (is the port in use by another client?)."},
+    {PortCause::ClosedAtOpenSaying, "%1 закрыл соединение: «%2».",
+     "%1 closed the connection: \"%2\"."},
+    {PortCause::ConnectionLost, "Соединение с %1 разорвано (сеть или ser2net?), порт закрыт.",
+     "The connection to %1 was lost (network or ser2net?); the port is closed."},
 };
 
 } // namespace
@@ -263,4 +286,40 @@ QString transferFailedReason(const QString& path, CauseLanguage language) {
 
 QString purgeFailedReason(const QString& path, CauseLanguage language) {
     return causeText(PortCause::PurgeFailed, language, {path});
+}
+
+QString badPortNameReason(const QString& name, CauseLanguage language) {
+    return causeText(PortCause::BadPortName, language, {name});
+}
+
+QString hostNotFoundReason(const QString& name, const QString& host, CauseLanguage language) {
+    return causeText(PortCause::HostNotFound, language, {name, host});
+}
+
+QString connectionRefusedReason(const QString& name, CauseLanguage language) {
+    return causeText(PortCause::ConnectionRefused, language, {name});
+}
+
+QString noAnswerReason(const QString& name, int waitedMs, CauseLanguage language) {
+    return causeText(PortCause::NoAnswer, language,
+                     {name, QString::number(double(waitedMs) / 1000.0, 'g', 3)});
+}
+
+QString noComPortControlReason(const QString& name, CauseLanguage language) {
+    return causeText(PortCause::NoComPortControl, language, {name});
+}
+
+QString settingUnansweredReason(const QString& name, const QString& setting, const QString& value,
+                                CauseLanguage language) {
+    return causeText(PortCause::SettingUnanswered, language, {name, setting, value});
+}
+
+QString closedAtOpenReason(const QString& name, const QString& said, CauseLanguage language) {
+    if (said.isEmpty())
+        return causeText(PortCause::ClosedAtOpen, language, {name});
+    return causeText(PortCause::ClosedAtOpenSaying, language, {name, said});
+}
+
+QString connectionLostReason(const QString& name, CauseLanguage language) {
+    return causeText(PortCause::ConnectionLost, language, {name});
 }

@@ -50,6 +50,16 @@ enum class PortCause {
     NothingOpen,           //
     TransferFailed,        // %1 the device
     PurgeFailed,           // %1 the device
+    // A network port (link/network_address.h)
+    BadPortName,        // %1 the name
+    HostNotFound,       // %1 the port, %2 its host
+    ConnectionRefused,  // %1 the port
+    NoAnswer,           // %1 the port, %2 the seconds waited
+    NoComPortControl,   // %1 the port
+    SettingUnanswered,  // %1 the port, %2 the setting, %3 its value
+    ClosedAtOpen,       // %1 the port
+    ClosedAtOpenSaying, // %1 the port, %2 what the far end said
+    ConnectionLost,     // %1 the port
 };
 enum class CauseLanguage { Russian, English };
 QString causeText(PortCause cause, CauseLanguage language, const QStringList& values = {});
@@ -71,3 +81,19 @@ QString deviceGoneReason(const QString& path, CauseLanguage language = CauseLang
 QString notOpenReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
 QString transferFailedReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
 QString purgeFailedReason(const QString& path, CauseLanguage language = CauseLanguage::Russian);
+// A network port: `name` is the port as named, "rfc2217://cabinet:7001".
+QString badPortNameReason(const QString& name, CauseLanguage language = CauseLanguage::Russian);
+QString hostNotFoundReason(const QString& name, const QString& host,
+                           CauseLanguage language = CauseLanguage::Russian);
+QString connectionRefusedReason(const QString& name,
+                                CauseLanguage language = CauseLanguage::Russian);
+QString noAnswerReason(const QString& name, int waitedMs,
+                       CauseLanguage language = CauseLanguage::Russian);
+QString noComPortControlReason(const QString& name,
+                               CauseLanguage language = CauseLanguage::Russian);
+QString settingUnansweredReason(const QString& name, const QString& setting, const QString& value,
+                                CauseLanguage language = CauseLanguage::Russian);
+// `said`: the text the far end sent before it closed; may be empty.
+QString closedAtOpenReason(const QString& name, const QString& said,
+                           CauseLanguage language = CauseLanguage::Russian);
+QString connectionLostReason(const QString& name, CauseLanguage language = CauseLanguage::Russian);

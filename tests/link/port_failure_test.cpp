@@ -98,7 +98,8 @@ TEST(AccessReason, JoiningTheGroupOnlyWhereTheGroupMayUseTheDevice) {
 TEST(CauseText, EveryCauseInBothLanguages) {
     const QStringList values{QStringLiteral("/tmp/%2 port"), QStringLiteral("dialout"),
                              QStringLiteral("4242")};
-    for (int cause = int(PortCause::NoSuchDevice); cause <= int(PortCause::PurgeFailed); ++cause) {
+    for (int cause = int(PortCause::NoSuchDevice); cause <= int(PortCause::ConnectionLost);
+         ++cause) {
         const QString russian = causeText(PortCause(cause), CauseLanguage::Russian, values);
         const QString english = causeText(PortCause(cause), CauseLanguage::English, values);
         EXPECT_FALSE(english.isEmpty()) << cause;
