@@ -1,5 +1,6 @@
 // vantrelctl provision over eight boards at once: simulated boards, one of them
-// write-protected, and a far end that never answers. The report's rows, the exit status, the
+// write-protected and one reached over rfc2217:// through ser2net, and a far end that never
+// answers. The report's rows, the exit status, the
 // live table as a terminal shows it, and Ctrl+C in the middle.
 
 #include "ctl/ctl_options.h"
@@ -7,6 +8,7 @@
 #include "file_bytes.h"
 #include "link/port_list.h"
 #include "pty_peer.h"
+#include "ser2net_process.h"
 #include "shared_cfg.h"
 #include "simulated_board_process.h"
 
@@ -83,6 +85,7 @@ private:
     QString cfg;
     QTemporaryDir byId;
     std::vector<std::unique_ptr<SimulatedBoardProcess>> boards; // the last is write-protected
+    std::unique_ptr<Ser2netProcess> server; // in front of the sixth board
     PtyPeer silent;
     QStringList ports; // the boards', then the silent one's
 
@@ -110,6 +113,9 @@ private slots:
             QVERIFY(!boards.back()->portName().isEmpty());
             ports << boards.back()->portName();
         }
+        server = std::make_unique<Ser2netProcess>(ports[5], Ser2netProcess::Accepter::Rfc2217);
+        QVERIFY2(server->listening(), qPrintable(server->startError()));
+        ports[5] = server->portName();
         ports << silent.slavePath();
         // The first board is reached by its adapter's stable name.
         QVERIFY(QFile::link(ports[0], byId.filePath("usb-FTDI_FT232R_USB_UART_A1-if00-port0")));
@@ -192,7 +198,7 @@ private slots:
         QCOMPARE(rows[7].toObject().value("end").toString().isEmpty(), false);
         QCOMPARE(rows[6].toObject().value("differing_rows").toArray().size(), 9);
         QCOMPARE(rows[0].toObject().value("result").toString(), QStringLiteral("verified"));
-        // Every port is released.
+        // Every port is released (ser2net serves one connection at a time).
         for (const QString& port : ports)
             QCOMPARE(runCtl({"link", "-p", port}).code, ExitCode::kDone);
     }
