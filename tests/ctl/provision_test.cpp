@@ -85,7 +85,7 @@ private:
     QString cfg;
     QTemporaryDir byId;
     std::vector<std::unique_ptr<SimulatedBoardProcess>> boards; // the last is write-protected
-    std::unique_ptr<Ser2netProcess> server; // in front of the sixth board
+    std::unique_ptr<Ser2netProcess> server;                     // in front of the sixth board
     PtyPeer silent;
     QStringList ports; // the boards', then the silent one's
 
