@@ -74,7 +74,7 @@ void setSystemPortsForTests(std::function<QList<SerialPortEntry>()> ports) {
 }
 
 QString stableNameOf(const QString& portName) {
-    const QString path = SerialPortLink::devicePath(portName);
+    QString path = SerialPortLink::devicePath(portName);
     if (QFileInfo(path).absolutePath() == QDir(byIdFolder()).absolutePath())
         return path;
     return stableNames().value(finalTarget(path));
