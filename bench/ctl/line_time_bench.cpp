@@ -7,12 +7,15 @@
 //   - the same goals behind a USB adapter's bursts (1.5x), once the simulated board can
 //     deliver its characters that way (its --usb-latency-ms; the rows are left out before);
 //   - eight boards provisioned at once (eight simulated boards, eight `write` processes):
-//     total wall time as a ratio to one board's; goal: within 1.5x.
+//     total wall time as a ratio to one board's; goal: within 1.5x;
+//   - eight boards in one `provision` (eight threads of one process) as a ratio to one
+//     `provision` of one board; goal: within 1.3x.
 // The boards run at a fixed real-time priority (chrt -f) above everything the benchmark and
 // the machine run, so that the line's pace is the board's and not the machine's load. A run
 // that fails is reported and left out of its median.
 //
-// With --noise RATE [--runs N] it counts instead, against a board that corrupts that share of
+// With --parallel it measures the boards at once alone. With --noise RATE [--runs N] it counts
+// instead, against a board that corrupts that share of
 // the characters it sends (its --noise): of N reads and N writes, the right results, the clear
 // failures, and the wrong results reported as success (goal: none). The truth is the board's
 // store file.
@@ -239,10 +242,32 @@ void lineTimes(const Line& line, const QString& from) {
     }
 }
 
-void parallelBoards(const QString& from) {
+// The median of the rounds of eight at once against one alone, as a row of the table.
+void parallelRow(const char* what, std::vector<double> eight, std::vector<double> single,
+                 int failed, double goal) {
+    const QString goalText = QStringLiteral("< %1").arg(goal);
+    if (single.empty()) {
+        std::printf("%-42s %8s %8s %6s %6d %6s MISSED\n", what, "-", "-", "-", failed,
+                    qPrintable(goalText));
+        allMet = false;
+        return;
+    }
+    std::sort(single.begin(), single.end());
+    std::sort(eight.begin(), eight.end());
+    const double a = eight[eight.size() / 2];
+    const double b = single[single.size() / 2];
+    const bool met = a / b < goal && failed == 0;
+    allMet = allMet && met;
+    std::printf("%-42s %8.0f %8.0f %6.2f %6d %6s %s\n", what, a, b, a / b, failed,
+                qPrintable(goalText), met ? "met" : "MISSED");
+}
+
+void parallelBoards(const QString& from, const QString& cfg) {
     std::vector<std::unique_ptr<Board>> boards;
     for (int i = 0; i < 8; ++i)
         boards.push_back(std::make_unique<Board>(QStringList()));
+    std::printf("\n%-42s %8s %8s %6s %6s %6s\n", "", "8 at once", "1 alone", "ratio", "failed",
+                "goal");
     std::vector<double> single;
     std::vector<double> eight;
     int failed = 0;
@@ -263,22 +288,26 @@ void parallelBoards(const QString& from) {
         single.push_back(one.wallMs);
         eight.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("\n%-42s %8s %8s %6s %6s %6s\n", "", "8 at once", "1 alone", "ratio", "failed",
-                "goal");
-    if (single.empty()) {
-        std::printf("%-42s %8s %8s %6s %6d %6s MISSED\n", "8 boards at once vs 1 (write)", "-", "-",
-                    "-", failed, "< 1.5");
-        allMet = false;
-        return;
+    parallelRow("8 boards at once vs 1 (write)", eight, single, failed, 1.5);
+
+    single.clear();
+    eight.clear();
+    failed = 0;
+    const QStringList provision{"provision", "--cfg", cfg, "--config", "NINE"};
+    QStringList all;
+    for (const auto& board : boards)
+        all << "-p" << board->port();
+    for (int round = 0; round < kRuns; ++round) {
+        const Timed one = runCtl(provision + QStringList{"-p", boards[0]->port()});
+        const Timed many = runCtl(provision + all);
+        if (!one.ok() || !many.ok()) {
+            ++failed;
+            continue;
+        }
+        single.push_back(one.wallMs);
+        eight.push_back(many.wallMs);
     }
-    std::sort(single.begin(), single.end());
-    std::sort(eight.begin(), eight.end());
-    const double a = eight[eight.size() / 2];
-    const double b = single[single.size() / 2];
-    const bool met = a / b < 1.5 && failed == 0;
-    allMet = allMet && met;
-    std::printf("%-42s %8.0f %8.0f %6.2f %6d %6s %s\n", "8 boards at once vs 1 (write)", a, b,
-                a / b, failed, "< 1.5", met ? "met" : "MISSED");
+    parallelRow("8 boards in one provision vs 1", eight, single, failed, 1.3);
 }
 
 // What the board keeps, from its store file; its commands at start before the first write.
@@ -382,8 +411,26 @@ int main(int argc, char** argv) {
             {"Behind a USB adapter (FTDI defaults: 16 ms latency, 62-character packets)",
              {"--usb-latency-ms", "16", "--usb-packet", "62"},
              1.5});
-    for (const Line& line : lines)
-        lineTimes(line, from);
-    parallelBoards(from);
+    // --parallel: the boards at once alone.
+    if (!arguments.contains(QStringLiteral("--parallel"))) {
+        for (const Line& line : lines)
+            lineTimes(line, from);
+    }
+    // The same nine commands as the configuration NINE of a cfg.ini (CMD_5 is row 6, CMD_6
+    // row 5).
+    const QString cfg = dir.filePath(QStringLiteral("cfg.ini"));
+    {
+        QFile file(cfg);
+        file.open(QIODevice::WriteOnly);
+        QByteArray text = "[NINE]\r\n";
+        const int rowOfKey[] = {1, 2, 3, 4, 6, 5, 7, 8, 9};
+        for (int key = 1; key <= 9; ++key)
+            text += QStringLiteral("CMD_%1=%2\r\n")
+                        .arg(key)
+                        .arg(kCommands[rowOfKey[key - 1] - 1])
+                        .toLatin1();
+        file.write(text);
+    }
+    parallelBoards(from, cfg);
     return allMet ? 0 : 1;
 }

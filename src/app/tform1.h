@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/error_display.h"
+#include "monitor/value_record.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <initializer_list>
 
+class QAction;
 class QCheckBox;
 class QChart;
 class QChartView;
@@ -239,6 +241,11 @@ public:
     void paintProgress(std::initializer_list<QWidget*> changed = {});
     // Appends one line to the exchange log: a reply of the board exactly as read.
     void appendLog(const QByteArray& reply);
+    // The record of the drive's values, started and stopped from the chart's menu
+    // (src/monitor/value_recording_form.cpp): each value the window decodes goes into it while it
+    // runs; closing the port ends it.
+    void recordValues(const QString& source, const ValueRecord::Values& values);
+    void stopRecording();
     // The controls of command row 1 to 9, top to bottom: the order in which the board
     // numbers its stored commands. One table in tform1_layout.cpp says which control
     // belongs to which row.
@@ -272,6 +279,8 @@ private:
     void keepOnScreen();
     QChart* buildChart();         // src/monitor: the chart with its axes and series
     void setupChart();            // src/monitor: Chart1's look and menu
+    void setupValueRecording();   // src/monitor
+    void startRecording();
     void fillConfigurationList(); // start-up fill, src/config
 
     // Binds control events to handlers; each subsystem binds its own.
@@ -294,6 +303,10 @@ private:
     // Whether the nine command edits have held the selected configuration's texts since it
     // was selected: loaded, created or saved. A save into one they never held asks first.
     bool m_selectionHeld = false;
+    // The chart menu's two entries of the value record, and the record.
+    QAction* m_recordStart = nullptr;
+    QAction* m_recordStop = nullptr;
+    ValueRecord m_valueRecord;
 };
 
 // Where a window's frame goes on a screen: where it is when it fits the available area,

@@ -521,6 +521,7 @@ void TForm1::buildMonitorColumn() {
     // own first, only to give it up.
     Chart1 = place(new QChartView(buildChart(), this), "Chart1", {976, 272, 273, 209});
     setupChart();
+    setupValueRecording();
     CheckBox13 =
         makeCheckBox(this, "CheckBox13", {992, 440, 177, 17}, tr("масштаб  \"Y\"=1А  (50A/10) "));
     setColors(CheckBox13, black, red);

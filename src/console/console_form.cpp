@@ -139,12 +139,16 @@ void TForm1::BitBtn3Click() {
         const FrequencyReadout readout = frequencyReadout(code);
         Label18->setText(formatLabelNumber(readout.frequencyHz));
         Label15->setText(formatLabelNumber(readout.speedRpm));
+        recordValues(QStringLiteral("read-out"),
+                     {readout.frequencyHz, readout.speedRpm, std::nullopt});
     });
 }
 
 void TForm1::BitBtn4Click() {
     cyclingRowExchange(*this, Row::ReadCurrent, [this](const QString& code) {
-        Label23->setText(formatLabelNumber(currentReadout(code)));
+        const double current = currentReadout(code);
+        Label23->setText(formatLabelNumber(current));
+        recordValues(QStringLiteral("read-out"), {std::nullopt, std::nullopt, current});
     });
 }
 

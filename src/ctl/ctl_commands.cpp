@@ -11,24 +11,37 @@
 #include "console/row_exchange.h"
 #include "ctl/ctl_input.h"
 #include "ctl/ctl_json.h"
+#include "ctl/ctl_provision.h"
 #include "ctl/ctl_stop.h"
 #include "link/link_operations.h"
 #include "link/port_by_name.h"
 #include "link/port_list.h"
+#include "link/serial_port_link.h"
 #include "link/version_reply.h"
 #include "link/wire_trace.h"
 #include "memory/memory_operations.h"
+#include "memory/provisioning.h"
 #include "monitor/telemetry.h"
 #include "monitor/telemetry_stream.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -112,6 +125,7 @@ public:
             QJsonArray array;
             for (const SerialPortEntry& port : list)
                 array.append(QJsonObject{{"name", port.portName},
+                                         {"by_id", port.stableName},
                                          {"description", port.description},
                                          {"manufacturer", port.manufacturer},
                                          {"simulated", isSimulatedBoard(port)}});
@@ -120,6 +134,8 @@ public:
         }
         for (const SerialPortEntry& port : list) {
             QString line = port.portName;
+            if (!port.stableName.isEmpty())
+                line += QLatin1Char('\t') + port.stableName;
             if (isSimulatedBoard(port)) {
                 line += QStringLiteral("\tsimulated Vantrel board");
             } else if (!port.description.isEmpty() || !port.manufacturer.isEmpty()) {
@@ -399,55 +415,243 @@ public:
         return status;
     }
 
+    // ---- Many boards ----
+
+    // The boards of provision, each once.
+    QStringList provisionPorts() const {
+        QStringList ports = o.ports;
+        if (!o.portsFrom.isEmpty())
+            ports = readPortFile(o.portsFrom);
+        if (o.allAdapters) {
+            for (const SerialPortEntry& entry : listedPorts()) {
+                if (!entry.stableName.isEmpty())
+                    ports << entry.stableName;
+            }
+            if (ports.isEmpty())
+                throw UsageError(QStringLiteral("no USB adapter with a name under %1: nothing "
+                                                "written")
+                                     .arg(byIdFolder()));
+        }
+        if (ports.size() > kMaxProvisionBoards)
+            throw UsageError(QStringLiteral("%1 boards given; provision takes at most %2")
+                                 .arg(ports.size())
+                                 .arg(kMaxProvisionBoards));
+        QHash<QString, QString> devices;
+        for (const QString& port : ports) {
+            const QString device = QFileInfo(SerialPortLink::devicePath(port)).canonicalFilePath();
+            const QString key = device.isEmpty() ? port : device;
+            if (devices.contains(key))
+                throw UsageError(QStringLiteral("%1 and %2 are the same port: nothing written")
+                                     .arg(devices.value(key), port));
+            devices.insert(key, port);
+        }
+        return ports;
+    }
+
+    int provision() {
+        const RowTexts texts = configurationTexts(ProfileFile(cfgPath()), o.configName);
+        checkWritable(texts);
+        QList<std::pair<int, QString>> rows;
+        for (int row = 1; row <= kCommandRows; ++row)
+            rows.append({row, texts.at(std::size_t(row - 1))});
+        checkPackets(rows, QStringLiteral("nothing written"));
+        const QStringList ports = provisionPorts();
+        // The report's file is made at once, so that a report that cannot be written stops the
+        // run before any board is touched; it is written whole at the end.
+        QSaveFile report(o.reportPath);
+        if (!o.reportPath.isEmpty() && !report.open(QIODevice::WriteOnly))
+            throw CtlFailure{
+                ExitCode::kFailure,
+                QStringLiteral("%1 cannot be written: %2").arg(o.reportPath, report.errorString())};
+
+        std::vector<ProvisionedBoard> boards(std::size_t(ports.size()));
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            boards[std::size_t(i)].port = ports[i];
+            boards[std::size_t(i)].byId = stableNameOf(ports[i]);
+        }
+        QMutex mutex;
+        std::vector<std::unique_ptr<QThread>> threads;
+        {
+            const PortHeld held; // Ctrl+C now stops every board and releases its port
+            for (ProvisionedBoard& board : boards) {
+                threads.emplace_back(QThread::create([&] {
+                    const std::unique_ptr<ExchangePort> port = makePort(board.port);
+                    {
+                        const QMutexLocker lock(&mutex);
+                        board.start = QDateTime::currentDateTime();
+                    }
+                    const ProvisionOutcome outcome = provisionBoard(
+                        *port, texts,
+                        [&](const QString& step) {
+                            const QMutexLocker lock(&mutex);
+                            board.step = step;
+                        },
+                        [&](const ProvisionOutcome& known) {
+                            const QMutexLocker lock(&mutex);
+                            board.outcome.firmware = known.firmware;
+                            board.outcome.address = known.address;
+                        });
+                    const QMutexLocker lock(&mutex);
+                    board.outcome = outcome;
+                    board.end = QDateTime::currentDateTime();
+                    board.step.clear();
+                    board.ended = true;
+                }));
+                threads.back()->start();
+            }
+            ProvisionView view(out, boards, ::isatty(STDOUT_FILENO) == 1 && !o.json);
+            for (const auto& thread : threads) {
+                while (!thread->wait(QDeadlineTimer(kProvisionRedrawMs))) {
+                    const QMutexLocker lock(&mutex);
+                    view.show();
+                }
+            }
+            view.show();
+        }
+        if (o.json)
+            out << compactJson(provisionJson(boards)) << '\n';
+        int worst = ExitCode::kDone;
+        for (const ProvisionedBoard& board : boards)
+            worst = std::max(worst, provisionExitCode(board.outcome.result));
+        const auto count = [&](ProvisionOutcome::Result result) {
+            return std::count_if(boards.begin(), boards.end(), [&](const ProvisionedBoard& b) {
+                return b.outcome.result == result;
+            });
+        };
+        message(QStringLiteral("%1 of %2 boards verified")
+                    .arg(count(ProvisionOutcome::Result::Verified))
+                    .arg(boards.size()) +
+                (worst == ExitCode::kInterrupted
+                     ? QStringLiteral("; stopped, %1 not finished")
+                           .arg(count(ProvisionOutcome::Result::NotFinished))
+                     : QString()));
+        if (!o.reportPath.isEmpty()) {
+            const QByteArray bytes =
+                o.reportPath.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
+                    ? QJsonDocument(provisionJson(boards)).toJson()
+                    : provisionCsv(boards).toUtf8();
+            if (report.write(bytes) != bytes.size() || !report.commit()) {
+                message(QStringLiteral("%1 cannot be written: %2")
+                            .arg(o.reportPath, report.errorString()));
+                worst = std::max(worst, int(ExitCode::kFailure));
+            }
+        }
+        return worst;
+    }
+
+    // The monitor's lines go to standard output, or are appended to --output and written
+    // through one by one.
+    class MonitorLines {
+    public:
+        MonitorLines(const CtlOptions& o, QTextStream& out) : m_out(out) {
+            if (o.outputPath.isEmpty())
+                return;
+            m_file.setFileName(o.outputPath);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw CtlFailure{ExitCode::kFailure, cannotWrite()};
+        }
+        bool startsEmpty() const { return !m_file.isOpen() || m_file.size() == 0; }
+        void write(const QString& line) {
+            if (!m_file.isOpen()) {
+                m_out << line << '\n' << Qt::flush;
+                return;
+            }
+            const QByteArray bytes = line.toUtf8() + '\n';
+            if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+                throw CtlFailure{ExitCode::kFailure, cannotWrite()};
+        }
+
+    private:
+        QString cannotWrite() const {
+            return QStringLiteral("%1 cannot be written: %2")
+                .arg(m_file.fileName(), m_file.errorString());
+        }
+        QTextStream& m_out;
+        QFile m_file;
+    };
+
+    static QString localTime(const QDateTime& time) {
+        return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    }
+
     int monitor() {
-        qint64 bytes = 0;
-        const auto print = [&](const TelemetryFrameCutter::Frame& frame) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QString time =
-                now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        MonitorLines lines(o, out);
+        // With --reconnect every line has two more columns, filled on the lines of a gap.
+        const QString more = o.reconnect ? QStringLiteral(",,") : QString();
+        const auto printFrame = [&](const TimedFrame& timed) {
+            const QString time = localTime(timed.arrived);
+            const TelemetryFrameCutter::Frame& frame = timed.frame;
             if (frame.kind == TelemetryFrameCutter::Kind::H) {
                 const HFrame h = decodeHFrame(frame.bytes);
-                if (o.json)
-                    printJson(QJsonObject{{"time", time},
-                                          {"frame", "H"},
-                                          {"frequency_hz", h.frequencyHz()},
-                                          {"current_a", h.currentA()}});
-                else
-                    out << QStringLiteral("%1,H,%2,%3,\n")
-                               .arg(time, QString::number(h.frequencyHz(), 'g', 15),
-                                    QString::number(h.currentA(), 'g', 15));
+                lines.write(o.json ? compactJson(QJsonObject{{"time", time},
+                                                             {"frame", "H"},
+                                                             {"frequency_hz", h.frequencyHz()},
+                                                             {"current_a", h.currentA()}})
+                                   : QStringLiteral("%1,H,%2,%3,%4")
+                                         .arg(time, QString::number(h.frequencyHz(), 'g', 15),
+                                              QString::number(h.currentA(), 'g', 15), more));
             } else {
                 const QString status = fromCp1251(frame.bytes.mid(1, 2));
-                if (o.json)
-                    printJson(QJsonObject{{"time", time}, {"frame", "E"}, {"status", status}});
-                else
-                    out << QStringLiteral("%1,E,,,%2\n").arg(time, status);
+                lines.write(o.json
+                                ? compactJson(QJsonObject{
+                                      {"time", time}, {"frame", "E"}, {"status", status}})
+                                : QStringLiteral("%1,E,,,%2%3").arg(time, csvField(status), more));
             }
-            out.flush();
         };
-        if (!o.json) {
-            out << "time,frame,frequency_hz,current_a,status\n";
-            out.flush();
+        // A gap's end is empty when the run ended before the port came back.
+        const auto printGap = [&](const QDateTime& start, const QDateTime& end,
+                                  const QString& cause) {
+            const QString endText = end.isValid() ? localTime(end) : QString();
+            lines.write(o.json ? compactJson(QJsonObject{{"time", localTime(start)},
+                                                         {"frame", "gap"},
+                                                         {"end", endText},
+                                                         {"cause", cause}})
+                               : QStringLiteral("%1,gap,,,,%2,%3")
+                                     .arg(localTime(start), endText, csvField(cause)));
+        };
+        if (!o.json && lines.startsEmpty())
+            lines.write(QStringLiteral("time,frame,frequency_hz,current_a,status") +
+                        (o.reconnect ? QStringLiteral(",gap_end,cause") : QString()));
+
+        const PortHeld held; // Ctrl+C now ends the monitor, also while it waits for the port
+        const QDeadlineTimer deadline = o.seconds ? QDeadlineTimer(qint64(*o.seconds * 1000))
+                                                  : QDeadlineTimer(QDeadlineTimer::Forever);
+        const auto goOn = [&] { return !deadline.hasExpired() && !stopRequested(); };
+        qint64 bytes = 0;
+        std::unique_ptr<ExchangePort> port = makePort();
+        try {
+            port->open();
+        } catch (const AppError& error) {
+            throw CtlFailure{ExitCode::kPort, error.message()};
         }
-        onBoard([&](ExchangePort& port) {
-            // The board starts its telemetry after a request; the link-check byte is the one
-            // request that changes nothing on the drive.
-            sendLinkCheck(port);
-            TelemetryFrameCutter cutter;
-            const QDeadlineTimer deadline = o.seconds ? QDeadlineTimer(qint64(*o.seconds * 1000))
-                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+        while (port) {
             try {
-                while (!deadline.hasExpired() && !stopRequested()) {
-                    const QByteArray chunk = port.read(64);
-                    bytes += chunk.size();
-                    for (const TelemetryFrameCutter::Frame& frame : cutter.append(chunk))
-                        print(frame);
-                }
+                // The board starts its telemetry after a request; the link-check byte is the
+                // one request that changes nothing on the drive.
+                sendLinkCheck(*port);
+                followTelemetry(*port, goOn, printFrame, bytes);
+                port->closeWhenSent();
+                break;
             } catch (const ExchangeInterrupted&) {
                 // Ctrl+C is how a monitor without --seconds ends.
+                release(*port);
+                break;
+            } catch (const AppError& error) {
+                release(*port);
+                if (!o.reconnect)
+                    throw CtlFailure{ExitCode::kPort, error.message()};
+                const QDateTime start = QDateTime::currentDateTime();
+                const QString cause = error.message().split(QLatin1Char('\n')).join("; ");
+                message(QStringLiteral("%1; waiting for %2 to come back").arg(cause, o.port));
+                port = reopenedPort(goOn);
+                printGap(start, port ? QDateTime::currentDateTime() : QDateTime(), cause);
+                if (port)
+                    message(QStringLiteral("%1 is back; the monitor goes on").arg(o.port));
+            } catch (...) {
+                release(*port);
+                throw;
             }
-            return 0;
-        });
+        }
         if (bytes == 0)
             throw CtlFailure{ExitCode::kNoAnswer,
                              silentBoard() + QStringLiteral(" (no telemetry came)")};
@@ -455,6 +659,25 @@ public:
     }
 
 private:
+    // The same port opened again once its name leads to a device again: tried every 100 ms
+    // while goOn() says so; none when it stops.
+    std::unique_ptr<ExchangePort> reopenedPort(const std::function<bool()>& goOn) {
+        constexpr int kRetryMs = 100;
+        constexpr int kStopLookMs = 20;
+        while (goOn()) {
+            std::unique_ptr<ExchangePort> port = makePort();
+            try {
+                port->open();
+                return port;
+            } catch (const AppError&) {
+                // Not back yet (no such device, or not yet usable).
+            }
+            for (int waited = 0; waited < kRetryMs && goOn(); waited += kStopLookMs)
+                QThread::msleep(kStopLookMs);
+        }
+        return nullptr;
+    }
+
     // ---- The port ----
 
     // Opens the port, runs one operation on it and releases it again. Every failure of the
@@ -462,18 +685,8 @@ private:
     template <typename Operation>
     std::invoke_result_t<Operation, ExchangePort&> onBoard(Operation operation) {
         const PortHeld held; // Ctrl+C now ends the exchange and releases the port
-        PortByName port;
-        PortSettings settings = o.line;
-        settings.portName = o.port;
-        port.setSettings(settings);
-        port.setReplyGapMs(o.replyGapMs);
-        // --reply-gap 0 keeps the window's timing exactly.
-        port.setReplyEndByForm(o.replyEndByForm && o.replyGapMs > 0);
-        // What the board sent before a request is no part of its reply.
-        port.setDropBeforeRequest(true);
-        port.setCauseLanguage(CauseLanguage::English);
-        port.setTrace(m_trace.get());
-        port.setInterruptFlag(m_stop);
+        const std::unique_ptr<ExchangePort> made = makePort();
+        ExchangePort& port = *made;
         try {
             port.open();
             auto result = operation(port);
@@ -491,6 +704,23 @@ private:
             release(port);
             throw;
         }
+    }
+
+    // The board's port, set up as every command uses it, not yet open.
+    std::unique_ptr<ExchangePort> makePort(const QString& name = {}) const {
+        auto port = std::make_unique<PortByName>();
+        PortSettings settings = o.line;
+        settings.portName = name.isEmpty() ? o.port : name;
+        port->setSettings(settings);
+        port->setReplyGapMs(o.replyGapMs);
+        // --reply-gap 0 keeps the window's timing exactly.
+        port->setReplyEndByForm(o.replyEndByForm && o.replyGapMs > 0);
+        // What the board sent before a request is no part of its reply.
+        port->setDropBeforeRequest(true);
+        port->setCauseLanguage(CauseLanguage::English);
+        port->setTrace(m_trace.get());
+        port->setInterruptFlag(m_stop);
+        return port;
     }
 
     // A port whose operation failed is released without sending what waits.
@@ -816,9 +1046,20 @@ void checkConfigs(const CtlOptions& o) {
             QStringLiteral("configs takes nothing, show and a name, or check and a name"));
 }
 
-// The options of every command that talks to the board.
-const QStringList kLineOptions{"--port", "--baud",      "--data-bits",    "--parity", "--stop-bits",
-                               "--flow", "--reply-gap", "--no-reply-end", "--trace"};
+void checkProvision(const CtlOptions& o) {
+    takeNoWords(o);
+    const int sources = int(!o.ports.isEmpty()) + int(!o.portsFrom.isEmpty()) + int(o.allAdapters);
+    if (sources != 1)
+        throw UsageError(QStringLiteral("provision needs its boards one way: -p PORT (as often as "
+                                        "needed), --ports-from FILE or --all-adapters"));
+    if (o.configName.isEmpty())
+        throw UsageError(QStringLiteral("provision needs --config NAME"));
+}
+
+// The options of every command that talks to the board; one board at a time has a trace.
+const QStringList kPortOptions{"--port",      "--baud", "--data-bits", "--parity",
+                               "--stop-bits", "--flow", "--reply-gap", "--no-reply-end"};
+const QStringList kLineOptions = kPortOptions + QStringList{"--trace"};
 
 // Every subcommand once: the parser, --help, the man page and the bash completion are made
 // from this table.
@@ -829,8 +1070,11 @@ const CtlCommand kCommands[] = {
      .details =
          "Lists the system's serial ports, sorted by name, then the simulated boards that are\n"
          "running (announced in $VANTREL_BOARD_DIR, or /tmp/vantrel-board-sim-<uid>): the list\n"
-         "the configurator's settings dialog offers. One port a line: the name to give -p,\n"
-         "then a tab and the adapter's description and maker when the system knows them.\n",
+         "the configurator's settings dialog offers. One port a line: the name to give -p;\n"
+         "a tab and the adapter's name under /dev/serial/by-id/ when it has one, a name that\n"
+         "stays the same when it is plugged in again or elsewhere (-p takes it too, whole or\n"
+         "its last part alone; $VANTREL_SERIAL_BY_ID_DIR stands for that folder); then a tab\n"
+         "and the adapter's description and maker when the system knows them.\n",
      .options = {},
      .check = nullptr,
      .handler = &CtlRun::ports},
@@ -908,7 +1152,7 @@ const CtlCommand kCommands[] = {
      .check = checkWrite,
      .handler = &CtlRun::write},
     {.name = "monitor",
-     .form = "monitor -p PORT [--seconds N]",
+     .form = "monitor -p PORT [--seconds N] [--reconnect] [--output FILE]",
      .summary = "print the board's telemetry as CSV",
      .details =
          "Prints the telemetry frames the board sends, one a line after a header line, until N\n"
@@ -917,10 +1161,43 @@ const CtlCommand kCommands[] = {
          "frame (H or E), frequency_hz and current_a of an H frame (decoded as the configurator\n"
          "decodes it, with a point), status of an E frame (the two characters between \"E\" and\n"
          "\"!\"). Sends the link-check byte \"1\" first: the board starts its telemetry after a\n"
-         "request. Ends with 4 when not a single byte came.\n",
-     .options = kLineOptions + QStringList{"--seconds"},
+         "request. Ends with 4 when not a single byte came.\n"
+         "The time of a frame is the time its last character arrived (to a few milliseconds).\n"
+         "--reconnect: when the port goes away (an adapter unplugged, a board restarted), waits\n"
+         "for the same name to come back (a device path, a /dev/serial/by-id/ name), opens it\n"
+         "again with the same settings, sends \"1\" again and goes on. Each gap is one line:\n"
+         "frame \"gap\", its start as the time and two more columns, gap_end (when the port was\n"
+         "back; empty when the run ended first) and cause (why it went), which every line then\n"
+         "has; in JSON the keys end and cause. Ctrl+C ends it at any moment, waits included.\n"
+         "--output FILE: the lines are appended to FILE (the header only when it is empty),\n"
+         "each written through at once, so that a run that is killed keeps every line.\n",
+     .options = kLineOptions + QStringList{"--seconds", "--reconnect", "--output"},
      .check = nullptr,
      .handler = &CtlRun::monitor},
+    {.name = "provision",
+     .form = "provision --config NAME -p PORT [-p PORT]...",
+     .summary = "write and verify one configuration on many boards at once",
+     .details =
+         "Writes the nine commands of the configuration NAME into every board given, all at\n"
+         "once, each as `write` does with its read back, after asking its firmware version and\n"
+         "address. The boards: each -p PORT (a device path, a port name or a /dev/serial/by-id/\n"
+         "name); or instead --ports-from FILE, the ports of FILE; or --all-adapters, every USB\n"
+         "adapter that has a /dev/serial/by-id/ name. The same port twice is refused.\n"
+         "On a terminal a table of the boards is drawn again in place as they go: port, by-id\n"
+         "name, firmware version, address, the step each is at, its result. Otherwise one line\n"
+         "a board as it ends, tab-separated: port, by-id name, firmware, address, result, what\n"
+         "went wrong. Results: verified, differs (with the rows read back otherwise), no\n"
+         "answer, other answer, port failed, not finished (Ctrl+C stops every board).\n"
+         "--report FILE writes every board as CSV (FILE ending in .csv) or JSON (.json): port,\n"
+         "by_id, firmware, address, result, differing_rows, start, end, message; whole at the\n"
+         "end, also after Ctrl+C. The exit status is the worst of the boards': 130 when one was\n"
+         "not finished, else the highest of 6, 5, 4 and 3 as for `write`, 0 when all verified.\n"
+         "Every command must keep the packet rules (see PACKET RULES below), or nothing is\n"
+         "sent and the exit status is 2; --force sends them anyway, with a warning.\n",
+     .options = kPortOptions + QStringList{"--cfg", "--config", "--ports-from", "--all-adapters",
+                                           "--report", "--force"},
+     .check = checkProvision,
+     .handler = &CtlRun::provision},
     {.name = "configs",
      .form = "configs [show NAME | check [NAME]]",
      .summary = "list the configurations of cfg.ini, show one, or check them",

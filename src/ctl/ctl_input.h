@@ -3,6 +3,7 @@
 #include "console/command_rows.h"
 
 #include <QString>
+#include <QStringList>
 
 // The largest file `write --from` reads. Nine commands take well under 4 KiB; anything
 // near this is no command file.
@@ -13,3 +14,8 @@ inline constexpr qint64 kMaxCommandFileBytes = qint64(1) << 20;
 // is read: a device (/dev/zero), a pipe or a FIFO that may never end, a folder or a larger
 // file is refused at once, without reading it. Raises UsageError with the reason.
 RowTexts readCommandFile(const QString& path);
+
+// The ports of `provision --ports-from`: one a line, blank lines and lines starting with "#"
+// skipped, the same bounds as a file of commands. Raises UsageError with the reason, or when
+// it names no port.
+QStringList readPortFile(const QString& path);

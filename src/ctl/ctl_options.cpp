@@ -54,15 +54,17 @@ QStringList flows() {
 const CtlOption kOptions[] = {
     {.names = {"-p", "--port"},
      .value = "PORT",
-     .help = "the board's port (needed): a device path (/dev/ttyUSB0) or a port name (ttyUSB0), as "
-             "`vantrelctl ports` lists them, or a network port through ser2net: "
-             "socket://HOST:PORT (raw TCP), rfc2217://HOST:PORT (sets the line too)",
+     .help = "the board's port (needed): a device path (/dev/ttyUSB0), a port name (ttyUSB0) or an "
+             "adapter's /dev/serial/by-id/ name, as `vantrelctl ports` lists them, or a network "
+             "port through ser2net: socket://HOST:PORT (raw TCP), rfc2217://HOST:PORT (sets the "
+             "line too); provision takes it as often as there are boards",
      .apply =
          [](CtlOptions& o, const QString& v) {
              o.port = required(v, "--port needs a device path or a port name");
              if (const QString problem = PortByName::nameProblem(v, CauseLanguage::English);
                  !problem.isEmpty())
                  throw UsageError(problem);
+             o.ports << o.port;
          }},
     {.names = {"--baud"},
      .value = "N",
@@ -184,6 +186,40 @@ const CtlOption kOptions[] = {
                          .arg(v));
              o.seconds = seconds;
          }},
+    {.names = {"--reconnect"},
+     .value = nullptr,
+     .help = "when the port goes away, wait for the same name to come back and go on, marking "
+             "the gap",
+     .apply = [](CtlOptions& o, const QString&) { o.reconnect = true; }},
+    {.names = {"--output"},
+     .value = "FILE",
+     .help = "append the lines to FILE, each written through at once, instead of standard output",
+     .apply = [](CtlOptions& o,
+                 const QString& v) { o.outputPath = required(v, "--output needs a file name"); }},
+    {.names = {"--ports-from"},
+     .value = "FILE",
+     .help = "the boards' ports from FILE, one a line (blank lines and lines starting with # "
+             "skipped)",
+     .apply =
+         [](CtlOptions& o, const QString& v) {
+             o.portsFrom = required(v, "--ports-from needs a file name");
+         }},
+    {.names = {"--all-adapters"},
+     .value = nullptr,
+     .help = "every USB adapter that has a /dev/serial/by-id/ name",
+     .apply = [](CtlOptions& o, const QString&) { o.allAdapters = true; }},
+    {.names = {"--report"},
+     .value = "FILE",
+     .help = "write every board's result to FILE: CSV when it ends in .csv, JSON in .json",
+     .apply =
+         [](CtlOptions& o, const QString& v) {
+             if (!v.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+                 !v.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+                 throw UsageError(
+                     QStringLiteral("--report needs a file ending in .csv or .json, not \"%1\"")
+                         .arg(v));
+             o.reportPath = v;
+         }},
     {.names = {"--json"},
      .value = nullptr,
      .help = "results as JSON on standard output",
@@ -210,7 +246,9 @@ void checkCommandLine(const CtlOptions& o, const CtlCommand& command, const QStr
         command.check(o);
     else
         takeNoWords(o);
-    if (command.options.contains(QLatin1String("--port")) && o.port.isEmpty())
+    // provision may take its boards' ports from elsewhere (its check).
+    if (command.options.contains(QLatin1String("--port")) && o.port.isEmpty() &&
+        o.portsFrom.isEmpty() && !o.allAdapters)
         throw UsageError(QStringLiteral("%1 needs the board's port: -p PORT (see vantrelctl ports)")
                              .arg(o.command));
     if (given.contains("--verify") && given.contains("--no-verify"))

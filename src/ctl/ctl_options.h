@@ -33,7 +33,8 @@
     X(kNoAnswer, 4,                                                                                \
       "the board sent not a single character back (a wrong port, an unpowered board, a broken "    \
       "cable): nothing was saved")                                                                 \
-    X(kVerifyFailed, 5, "`write` read back commands that differ from those written")               \
+    X(kVerifyFailed, 5,                                                                            \
+      "`write` or `provision` read back commands that differ from those written")                  \
     X(kOtherAnswer, 6,                                                                             \
       "the board answered something else than a reply of the form the request expects, a reply "   \
       "that cannot be told apart from the telemetry in it, or a stored command read differently "  \
@@ -90,6 +91,13 @@ struct CtlOptions {
     QString saveName;              // read: --save
     bool replace = false;          // read: --replace
     std::optional<double> seconds; // monitor: --seconds
+    bool reconnect = false;        // monitor: --reconnect
+    QString outputPath;            // monitor: --output, appended to
+
+    QStringList ports;        // provision: every -p, in order
+    QString portsFrom;        // provision: --ports-from
+    bool allAdapters = false; // provision: --all-adapters
+    QString reportPath;       // provision: --report, CSV or JSON by its extension
 };
 
 // One option of vantrelctl. Adding one is a row of the table in ctl_options.cpp, and its

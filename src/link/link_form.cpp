@@ -51,6 +51,7 @@ void TForm1::Button1Click() {
                            commandRow(Row::ReadCurrent).cycle, commandRow(Row::MaxCurrent).cycle})
         box->setChecked(false);
     StaticText14->setText(tr("Версия прошивки"));
+    stopRecording();
     ComPort1->close();
     Button2->setEnabled(true);
     Button1->setEnabled(false);

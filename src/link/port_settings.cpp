@@ -19,9 +19,12 @@ QString portEntryText(const SerialPortEntry& entry) {
     // Many adapters name their maker in the description already.
     if (!maker.isEmpty() && !adapter.contains(maker, Qt::CaseInsensitive))
         adapter = adapter.isEmpty() ? maker : QStringLiteral("%1 (%2)").arg(adapter, maker);
+    QString name = entry.portName;
+    if (!entry.stableName.isEmpty())
+        name += QStringLiteral(" [%1]").arg(entry.stableName.section(QLatin1Char('/'), -1));
     if (adapter.isEmpty())
-        return entry.portName;
-    return entry.portName + QStringLiteral(" — ") + adapter;
+        return name;
+    return name + QStringLiteral(" — ") + adapter;
 }
 
 QStringList baudRateChoices() {

@@ -39,11 +39,16 @@ struct SerialPortEntry {
     QString portName; // what is opened: "ttyUSB0", or a device path
     QString description;
     QString manufacturer;
+    // The adapter's name that survives a re-plug: its link under /dev/serial/by-id/ (a full
+    // path), or empty.
+    QString stableName = {};
     bool operator==(const SerialPortEntry&) const = default;
 };
 
-// The port as the settings dialog lists it: its name, then the adapter as the system knows
-// it, "ttyUSB0 — FT232R USB UART (FTDI)"; the name alone when the system knows nothing.
+// The port as the settings dialog lists it: its name, the name under /dev/serial/by-id/ when
+// it has one, then the adapter as the system knows it,
+// "ttyUSB0 [usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0] — FT232R USB UART (FTDI)"; the
+// name alone when the system knows nothing.
 QString portEntryText(const SerialPortEntry& entry);
 
 // The choices of the settings dialog, in the order it lists them.

@@ -2,10 +2,12 @@
 
 #include "base/app_error.h"
 #include "link/port_failure.h"
+#include "link/port_list.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalBlocker>
 
 #include <cerrno>
@@ -122,7 +124,14 @@ SerialPortLink::~SerialPortLink() {
 QString SerialPortLink::devicePath(const QString& portName) {
     if (portName.startsWith(QLatin1Char('/')))
         return portName;
-    return QStringLiteral("/dev/") + portName;
+    const QString device = QStringLiteral("/dev/") + portName;
+    // A name under /dev/serial/by-id/ given alone, as `vantrelctl ports` shows it.
+    if (!portName.contains(QLatin1Char('/')) && !QFileInfo::exists(device)) {
+        const QString stable = byIdFolder() + QLatin1Char('/') + portName;
+        if (QFileInfo(stable).isSymLink())
+            return stable;
+    }
+    return device;
 }
 
 bool SerialPortLink::connected() const {

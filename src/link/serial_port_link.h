@@ -16,7 +16,8 @@ public:
     bool connected() const override;
 
     // Where a port name leads on this system: a full path stays as it is, a bare name
-    // such as "ttyUSB0" is looked for in /dev.
+    // such as "ttyUSB0" is looked for in /dev, then among the adapters' names under
+    // /dev/serial/by-id/ ("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").
     static QString devicePath(const QString& portName);
 
 protected:

@@ -37,6 +37,8 @@ void TForm1::Button9Click() {
     Series2->addPoint(strToFloat(Label26->text()));
     // The current is charted at ten times its value in amperes.
     Series1->addPoint(0.01 * frame.currentMilliA);
+    recordValues(QStringLiteral("telemetry"),
+                 {frame.frequencyHz(), std::nullopt, frame.currentA()});
 }
 
 void TForm1::Button3Click() {

@@ -24,3 +24,17 @@ QList<TelemetryFrameCutter::Frame> TelemetryFrameCutter::append(const QByteArray
     m_pending.remove(0, at);
     return frames;
 }
+
+void followTelemetry(ExchangePort& port, const std::function<bool()>& goOn,
+                     const std::function<void(const TimedFrame&)>& onFrame, qint64& bytesTaken) {
+    TelemetryFrameCutter cutter;
+    while (goOn()) {
+        const QByteArray chunk = port.read(cutter.wanted());
+        if (chunk.isEmpty())
+            continue;
+        const QDateTime arrived = QDateTime::currentDateTime();
+        bytesTaken += chunk.size();
+        for (const TelemetryFrameCutter::Frame& frame : cutter.append(chunk))
+            onFrame({frame, arrived});
+    }
+}

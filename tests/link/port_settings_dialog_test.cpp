@@ -1,5 +1,6 @@
 // The port settings dialog shown on every open, inspected as a widget (never exec()).
 
+#include "file_bytes.h"
 #include "link/port_list.h"
 #include "link/port_settings_widget.h"
 #include "link/simulated_boards.h"
@@ -163,6 +164,38 @@ private slots:
         QFETCH(QString, manufacturer);
         QFETCH(QString, shown);
         QCOMPARE(portEntryText({"ttyUSB0", description, manufacturer}), shown);
+    }
+
+    // A folder of links as udev makes under /dev/serial/by-id/: each adapter's entry shows the
+    // name of the link that leads to it; links to ports the system does not list, and what is
+    // no link, show nowhere.
+    void adaptersShowTheirStableNames() {
+        QTemporaryDir byId;
+        const QString ftdi = byId.filePath("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        const QString cp210x = byId.filePath("usb-Silicon_Labs_CP2102_0001-if00-port0");
+        QVERIFY(QFile::link("/dev/ttyUSB0", ftdi));
+        QVERIFY(QFile::link("/dev/ttyUSB1", cp210x));
+        QVERIFY(QFile::link("/dev/ttyUSB7", byId.filePath("usb-unplugged-if00-port0")));
+        QVERIFY(writeFileBytes(byId.filePath("not-a-link"), "x"));
+        qputenv(kByIdFolderVariable, byId.path().toLocal8Bit());
+        setSystemPortsForTests(twoAdapters);
+        const QList<SerialPortEntry> listed = listedPorts();
+        PortSettingsDialog dialog{PortSettings()};
+        setSystemPortsForTests(nullptr);
+        qunsetenv(kByIdFolderVariable);
+
+        QCOMPARE(listed.value(0).stableName, QString());
+        QCOMPARE(listed.value(1).stableName, ftdi);
+        QCOMPARE(listed.value(2).stableName, cp210x);
+        QCOMPARE(listEntries(dialog.portBox()).mid(0, 3),
+                 (QStringList{"ttyS0",
+                              "ttyUSB0 [usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0] — FT232R "
+                              "USB UART (FTDI)",
+                              "ttyUSB1 [usb-Silicon_Labs_CP2102_0001-if00-port0] — CP2102 USB to "
+                              "UART Bridge Controller (Silicon Labs)"}));
+        // The device name stays what an entry stands for.
+        QCOMPARE(portNames(dialog.portBox()).mid(0, 3),
+                 (QStringList{"ttyS0", "ttyUSB0", "ttyUSB1"}));
     }
 
     // The entries show the adapters; the port name stays what is preselected and used.

@@ -256,8 +256,9 @@ private slots:
         TForm1& form = window.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The record of values follows the chart's own two entries.
         QCOMPARE(menuShownOnRightClick(form.Chart1->viewport(), QPoint(20, 20)),
-                 (QStringList{kSaveImage, kExportData}));
+                 (QStringList{kSaveImage, kExportData, "Записывать в файл…", "Остановить запись"}));
     }
 };
 
