@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>закрывающую квадратную скобку «]»</source>
-        <translation>a closing square bracket "]"</translation>
+        <translation>a closing square bracket &quot;]&quot;</translation>
     </message>
     <message>
         <source>символ «%1», которого нет в кодировке Windows-1251</source>
-        <translation>the character "%1", which Windows-1251 does not have</translation>
+        <translation>the character &quot;%1&quot;, which Windows-1251 does not have</translation>
     </message>
     <message>
         <source>Файл занят: другая программа записывает в него дольше %1 с. Ничего не записано, повторите попытку.</source>
@@ -67,7 +67,7 @@
     </message>
     <message>
         <source>USB связь не установлена! откройте для связи соответствующий  СОМ порт</source>
-        <translation>No USB link! Open the board's COM port first</translation>
+        <translation>No USB link! Open the board&apos;s COM port first</translation>
     </message>
     <message>
         <source>ПРОВЕРКИ СВЯЗИ &lt;------------------</source>
@@ -135,7 +135,7 @@
     </message>
     <message>
         <source>читает записанные значения из ROM программы контроллера</source>
-        <translation>reads the values stored in the controller's program ROM</translation>
+        <translation>reads the values stored in the controller&apos;s program ROM</translation>
     </message>
     <message>
         <source>Прочитать FlashROM</source>
@@ -155,7 +155,7 @@
     </message>
     <message>
         <source>JP1 не конфигурировать  т.к. он прошит один раз и только для работы с                ВЕСПЕР Е3-9100 .                но можно тестировать в окне &quot;TEST&quot;</source>
-        <translation>Do not configure JP1: it is programmed once, for the VESPER E3-9100 only, but it can be tried in the "TEST" window</translation>
+        <translation>Do not configure JP1: it is programmed once, for the VESPER E3-9100 only, but it can be tried in the &quot;TEST&quot; window</translation>
     </message>
     <message>
         <source>Прочитать конфигугацию</source>
@@ -171,11 +171,11 @@
     </message>
     <message>
         <source>Пакет должен содержать чётное количество байт и заканчиваться символом &quot; | &quot; =&gt;0x7C</source>
-        <translation>A packet must hold an even number of bytes and end with " | " =&gt;0x7C</translation>
+        <translation>A packet must hold an even number of bytes and end with &quot; | &quot; =&gt;0x7C</translation>
     </message>
     <message>
         <source>максимальное количество байт в команде не должно превышать 10  без &quot;|&quot;</source>
-        <translation>a command holds at most 10 bytes, not counting "|"</translation>
+        <translation>a command holds at most 10 bytes, not counting &quot;|&quot;</translation>
     </message>
     <message>
         <source>команды</source>
@@ -187,11 +187,11 @@
     </message>
     <message>
         <source>ОКНО   &quot;TEST&quot;</source>
-        <translation>"TEST" WINDOW</translation>
+        <translation>&quot;TEST&quot; WINDOW</translation>
     </message>
     <message>
         <source>Если нет команды &quot;МАХ ТОК ЧАСТОТНИКА&quot;  можно установить в ручную, надо  записать  его в  3-й байт в hex-формате  и  сохранить в конфигурации. Это  надо для расчёта тока  нагрузки  который будет отсылаться в ответе по PROFIBUS DP.  Слева отметить  чекбокс.</source>
-        <translation>Without a "CONVERTER MAX CURRENT" command the current can be set by hand: write it into the 3rd byte in hex and save it in the configuration. The board needs it to work out the load current it reports over PROFIBUS DP. Tick the box on the left.</translation>
+        <translation>Without a &quot;CONVERTER MAX CURRENT&quot; command the current can be set by hand: write it into the 3rd byte in hex and save it in the configuration. The board needs it to work out the load current it reports over PROFIBUS DP. Tick the box on the left.</translation>
     </message>
     <message>
         <source>Записать в FlashROM</source>
@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>масштаб  &quot;Y&quot;=1А  (50A/10) </source>
-        <translation>scale "Y"=1A (50A/10) </translation>
+        <translation>scale &quot;Y&quot;=1A (50A/10) </translation>
     </message>
     <message>
         <source>Сброс</source>
@@ -231,11 +231,11 @@
     </message>
     <message>
         <source>Команда в строке %1 «%2» (%3) содержит %4. Такая команда испортит файл cfg.ini: ничего не записано, исправьте команду!</source>
-        <translation>The command in row %1 "%2" (%3) holds %4. Such a command would break cfg.ini: nothing was written, correct the command!</translation>
+        <translation>The command in row %1 &quot;%2&quot; (%3) holds %4. Such a command would break cfg.ini: nothing was written, correct the command!</translation>
     </message>
     <message>
         <source>Имя в поле «новое имя конфигурации» содержит %1. Такое имя испортит файл cfg.ini: ничего не записано, исправьте имя!</source>
-        <translation>The name in "new configuration name" holds %1. Such a name would break cfg.ini: nothing was written, correct the name!</translation>
+        <translation>The name in &quot;new configuration name&quot; holds %1. Such a name would break cfg.ini: nothing was written, correct the name!</translation>
     </message>
     <message>
         <source>создайте новое имя конфигурации, а затем редактируйте!</source>
@@ -247,7 +247,7 @@
     </message>
     <message>
         <source>Заменить конфигурацию «%1» текстами из полей? Она ещё не загружалась в поля.</source>
-        <translation>Replace configuration "%1" with the texts of the fields? It has not been loaded into the fields yet.</translation>
+        <translation>Replace configuration &quot;%1&quot; with the texts of the fields? It has not been loaded into the fields yet.</translation>
     </message>
     <message>
         <source>Версия прошивки</source>
@@ -255,11 +255,11 @@
     </message>
     <message>
         <source>Контроллер не ответил на порту %1: проверьте порт, кабель и питание платы.</source>
-        <translation>The controller did not answer on port %1: check the port, the cable and the board's power.</translation>
+        <translation>The controller did not answer on port %1: check the port, the cable and the board&apos;s power.</translation>
     </message>
     <message>
         <source>В полях команд теперь только «|»: не записывайте их в контроллер.</source>
-        <translation>The command fields now hold only "|": do not write them into the controller.</translation>
+        <translation>The command fields now hold only &quot;|&quot;: do not write them into the controller.</translation>
     </message>
     <message>
         <source>Изображение PNG %1×%2 (*.png)</source>
@@ -292,6 +292,22 @@
     <message>
         <source>Введите ток в Амперах            (3-й байт в формате Hex)</source>
         <translation>Enter the current in amperes (3rd byte, in hex)</translation>
+    </message>
+    <message>
+        <source>Записывать в файл…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>Остановить запись</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Записывать в файл</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>Запись остановлена: не удалось записать %1: %2</source>
+        <translation>Recording stopped: could not write %1: %2</translation>
     </message>
 </context>
 </TS>

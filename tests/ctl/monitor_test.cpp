@@ -41,7 +41,7 @@ class CtlMonitorTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A peer sends a frame every 10 ms and notes when each went out; the program's stamps
+    // A peer sends a frame every 10 ms and notes when each goes out; the program's stamps
     // follow the same steps. A stamp taken per read of many characters would give a dozen
     // frames one time.
     void framesCarryTheTimeTheyArrived() {
@@ -56,8 +56,10 @@ private slots:
         for (int i = 0; i < kFrames; ++i) {
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
-            peer.send(QByteArray("H") + char(i) + char(i) + char(7));
+            // Noted before it goes out: a busy machine may hold this thread back after the
+            // send while the program reads and stamps the frame.
             sent.push_back(QDateTime::currentMSecsSinceEpoch());
+            peer.send(QByteArray("H") + char(i) + char(i) + char(7));
         }
         QVERIFY(QTest::qWaitFor(
             [&] { return outputLines(QString::fromUtf8(monitor.peek(1 << 20))).size() > kFrames; },

@@ -201,6 +201,9 @@ private slots:
         // Every port is released (ser2net serves one connection at a time).
         for (const QString& port : ports)
             QCOMPARE(runCtl({"link", "-p", port}).code, ExitCode::kDone);
+        // The silent peer has taken its link-check byte, so that the next test's count of
+        // what it received starts from here.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.received().endsWith('1'), 30000);
     }
 
     void refusedBeforeAnyBoardIsTouched_data() {
