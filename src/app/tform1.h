@@ -277,9 +277,9 @@ private:
     QRect inTestWindow(const QRect& place) const;
     // Moves the window left and up just as far as it runs off its screen's available area.
     void keepOnScreen();
-    QChart* buildChart();         // src/monitor: the chart with its axes and series
-    void setupChart();            // src/monitor: Chart1's look and menu
-    void setupValueRecording();   // src/monitor
+    QChart* buildChart();       // src/monitor: the chart with its axes and series
+    void setupChart();          // src/monitor: Chart1's look and menu
+    void setupValueRecording(); // src/monitor
     void startRecording();
     void fillConfigurationList(); // start-up fill, src/config
 
