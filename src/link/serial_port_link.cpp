@@ -124,10 +124,10 @@ SerialPortLink::~SerialPortLink() {
 QString SerialPortLink::devicePath(const QString& portName) {
     if (portName.startsWith(QLatin1Char('/')))
         return portName;
-    const QString device = QStringLiteral("/dev/") + portName;
+    QString device = QStringLiteral("/dev/") + portName;
     // A name under /dev/serial/by-id/ given alone, as `vantrelctl ports` shows it.
     if (!portName.contains(QLatin1Char('/')) && !QFileInfo::exists(device)) {
-        const QString stable = byIdFolder() + QLatin1Char('/') + portName;
+        QString stable = byIdFolder() + QLatin1Char('/') + portName;
         if (QFileInfo(stable).isSymLink())
             return stable;
     }
