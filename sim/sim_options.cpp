@@ -72,7 +72,7 @@ Apply setMilliseconds(int SimOptions::*field, const char* option) {
 
 // Each option once: its name, the name of its value (none for an option without one), its
 // line in --help, and what it sets. Options of one group other than 0 exclude each other.
-struct OptionSpec {
+struct BoardOption {
     const char* name;
     const char* value;
     const char* help;
@@ -83,7 +83,7 @@ struct OptionSpec {
 
 constexpr int kTelemetryGroup = 1;
 
-const OptionSpec kOptions[] = {
+const BoardOption kOptions[] = {
     {"link-dir", "DIR", "announce in DIR, not in the usual folder (below)",
      setText(&SimOptions::linkDirectory, "--link-dir needs a folder")},
     {"no-link", nullptr, "do not announce the terminal", setFlag(&SimOptions::announce, false)},
@@ -197,11 +197,11 @@ std::string typedName(const std::string& argument) {
 
 // The option of kOptions typed exactly so; getopt_long also takes unique abbreviations,
 // which this board never did.
-const OptionSpec* optionTyped(const std::string& typed) {
-    for (const OptionSpec& spec : kOptions) {
-        if (typed == std::string("--") + spec.name ||
-            (spec.shortName != 0 && typed == std::string{'-', spec.shortName}))
-            return &spec;
+const BoardOption* optionTyped(const std::string& typed) {
+    for (const BoardOption& option : kOptions) {
+        if (typed == std::string("--") + option.name ||
+            (option.shortName != 0 && typed == std::string{'-', option.shortName}))
+            return &option;
     }
     return nullptr;
 }
@@ -231,11 +231,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     std::vector<option> longOptions;
     std::string shortOptions = "+:"; // stop at the first non-option; report a missing value
     for (std::size_t at = 0; at < std::size(kOptions); ++at) {
-        const OptionSpec& spec = kOptions[at];
-        longOptions.push_back({spec.name, spec.value ? required_argument : no_argument, nullptr,
+        const BoardOption& option = kOptions[at];
+        longOptions.push_back({option.name, option.value ? required_argument : no_argument, nullptr,
                                kFirstOptionCode + int(at)});
-        if (spec.shortName != 0)
-            shortOptions += spec.shortName;
+        if (option.shortName != 0)
+            shortOptions += option.shortName;
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -259,8 +259,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             break;
         }
         const std::string typed = typedName(words[std::size_t(at)]);
-        const OptionSpec* spec = optionTyped(typed);
-        if (!spec) {
+        const BoardOption* option = optionTyped(typed);
+        if (!option) {
             parsed.error = "unknown option " + typed;
             return parsed;
         }
@@ -272,8 +272,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             parsed.error = typed + " takes no value";
             return parsed;
         }
-        if (spec->group != 0) {
-            std::string& chosen = chosenInGroup[spec->group];
+        if (option->group != 0) {
+            std::string& chosen = chosenInGroup[option->group];
             if (!chosen.empty() && chosen != typed) {
                 parsed.error = chosen;
                 parsed.error += " and " + typed + " exclude each other";
@@ -281,7 +281,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             }
             chosen = typed;
         }
-        parsed.error = spec->apply(parsed.options, spec->value ? optarg : "");
+        parsed.error = option->apply(parsed.options, option->value ? optarg : "");
         if (!parsed.error.empty())
             return parsed;
     }
@@ -298,12 +298,12 @@ SIGINT or SIGHUP.
 
 )";
     constexpr std::size_t kHelpColumn = 20; // after the two blanks of the indent
-    for (const OptionSpec& spec : kOptions) {
-        std::string option = std::string("--") + spec.name;
-        if (spec.value)
-            option += std::string(" ") + spec.value;
-        option.resize(std::max(kHelpColumn, option.size() + 2), ' ');
-        text += "  " + option + spec.help + "\n";
+    for (const BoardOption& option : kOptions) {
+        std::string usage = std::string("--") + option.name;
+        if (option.value)
+            usage += std::string(" ") + option.value;
+        usage.resize(std::max(kHelpColumn, usage.size() + 2), ' ');
+        text += "  " + usage + option.help + "\n";
     }
     text += R"(
 Options also take the form --name=value. The board announces itself in $VANTREL_BOARD_DIR,
